@@ -1,0 +1,48 @@
+#pragma once
+// The shapes every native command shares: a JSON answer or one sentence, the
+// request a command receives, and the channels it may stream messages on.
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwell {
+
+// Ordered, because the formats written by the native side fix their field order.
+using Json = nlohmann::ordered_json;
+
+// A command's result, or the one sentence the user will read.
+using Answer = std::expected<Json, std::string>;
+
+// A progress channel that native code streams messages on, in order. Both
+// sends report false once the page that created the channel has gone away,
+// which is how a sender learns to stop. The channel counts as closed when the
+// last holder lets go of it.
+class Channel {
+ public:
+  virtual ~Channel() = default;
+  virtual bool send_bytes(std::string_view bytes) = 0;
+  virtual bool send_json(std::string_view text) = 0;
+};
+
+// Turns a channel reference written by the page ("__CHANNEL__:7") into the
+// channel, bound to the page load that made the call.
+using ChannelOpener =
+    std::function<std::expected<std::shared_ptr<Channel>, std::string>(std::string_view reference)>;
+
+// Header names are lower case.
+using Headers = std::map<std::string, std::string>;
+
+struct Request {
+  Json args = Json::object();  // named arguments, already checked by the bridge
+  std::string body;            // the raw payload of a raw command
+  Headers headers;             // the call's headers, for a raw command
+  ChannelOpener channels;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,56 @@
+// Start-up of the studio app: the version query, the managed state, the
+// command registry, the interface's files and the window.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app.h"
+#include "identity.h"
+#ifdef TARNWELL_PROBE
+#include "probe.h"
+#endif
+#include "registry.h"
+#include "runtime.h"
+#include "shell/assets.h"
+#include "shell/window.h"
+#include "station/stations.h"
+#include "update/updates.h"
+#include "version_query.h"
+
+extern "C" GResource* tarnwell_ui_get_resource(void);
+
+int main(int argc, char** argv) {
+  using namespace tarnwell;
+  if (asks_version(argc, argv)) {
+    std::printf("%s %s\n", package_name.data(), app_version.data());
+    return 0;
+  }
+
+  Stations stations;
+  Updates updates;
+  Registry registry = make_registry();
+#ifdef TARNWELL_PROBE
+  add_probe_commands(registry);
+#endif
+
+  auto assets = shell::Assets::build(tarnwell_ui_get_resource());
+  if (!assets) {
+    std::fprintf(stderr, "%s: %s\n", package_name.data(), assets.error().c_str());
+    return 101;
+  }
+
+  auto gtk = shell::GtkShell::start();
+  if (!gtk) {
+    std::fprintf(stderr, "the studio app could not start: %s\n", gtk.error().c_str());
+    return 1;
+  }
+  Runtime runtime;
+  App app{stations, updates, **gtk};
+  (*gtk)->run(*assets, registry, app, runtime);
+  // Closing the window ends the program at once: every change was written
+  // when it was made, and work still in flight (a stream, a download) has
+  // no one left to answer.
+  std::fflush(stdout);
+  std::_Exit(0);
+}

@@ -1,0 +1,33 @@
+#include "probe.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace tarnwell {
+
+void add_probe_commands(Registry& registry) {
+  // Sends `count` numbered messages on the channel, bytes and JSON in turn,
+  // `gap_ms` apart, and answers how many were delivered before the first
+  // send failed.
+  registry.add({"probe_stream",
+                {{"channel", Arg::Channel}, {"count", Arg::U32}, {"gap_ms", Arg::U32}},
+                Runs::Async,
+                [](Request& request, App&) -> Answer {
+                  auto channel = request.channels(request.args["channel"].get<std::string>());
+                  if (!channel) return std::unexpected(channel.error());
+                  auto count = request.args["count"].get<unsigned>();
+                  auto gap = std::chrono::milliseconds(request.args["gap_ms"].get<unsigned>());
+                  unsigned sent = 0;
+                  for (; sent < count; ++sent) {
+                    std::string text = std::to_string(sent);
+                    bool ok = sent % 2 == 0 ? (*channel)->send_bytes(text)
+                                            : (*channel)->send_json("{\"n\":" + text + "}");
+                    if (!ok) break;
+                    if (gap.count() > 0) std::this_thread::sleep_for(gap);
+                  }
+                  return sent;
+                }});
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,22 @@
+#pragma once
+// Stations: the managed state of the station book and the relay. It holds
+// the lock under which all work on the station book runs; the relay's HTTP
+// client and its requests in flight join it with the relay.
+
+#include <mutex>
+
+namespace tarnwell {
+
+class Stations {
+ public:
+  Stations() = default;
+  Stations(const Stations&) = delete;
+  Stations& operator=(const Stations&) = delete;
+
+  std::mutex& book_lock() { return book_lock_; }
+
+ private:
+  std::mutex book_lock_;
+};
+
+}  // namespace tarnwell

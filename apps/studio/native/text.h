@@ -1,0 +1,15 @@
+#pragma once
+// Small text rules shared by the commands that read what a user typed.
+
+#include <string_view>
+
+namespace tarnwell {
+
+// Removes Unicode white space (the White_Space property) from both ends of
+// UTF-8 text. Bytes that are not valid UTF-8 are kept as they are.
+std::string_view trim_white_space(std::string_view text);
+
+// True when the text is well-formed UTF-8.
+bool valid_utf8(std::string_view text);
+
+}  // namespace tarnwell

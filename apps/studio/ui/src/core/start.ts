@@ -1,0 +1,39 @@
+// How the interface starts: the saved theme first, so nothing is ever drawn
+// in the wrong colours; then, in the app, the current station; then the root.
+
+import { mount } from 'svelte';
+import { loadBridge } from './bridge';
+import { currentStation } from './current-station.svelte';
+import { inApp } from './in-app';
+import { migrateLegacyStation } from './legacy-station';
+import { readTheme } from './preferences';
+import Root from './Root.svelte';
+import { stationInfo } from './station-calls';
+import { applyTheme } from './theme';
+
+/**
+ * Finds out which station this window is on. A browser has no book, so it
+ * has no current station. Nothing here fails: without an answer the window
+ * starts with no current station.
+ */
+export async function prepareStation(): Promise<void> {
+  if (!inApp()) return;
+  try {
+    await loadBridge();
+  } catch {
+    // Without the bridge the old record cannot be handed over, so it stays
+    // for the next start rather than being removed unread.
+    return;
+  }
+  await migrateLegacyStation();
+  currentStation.set(await stationInfo().catch(() => null));
+}
+
+/** Starts the interface in the page's `#app` element. */
+export async function start(): Promise<void> {
+  applyTheme(readTheme());
+  await prepareStation();
+  const target = document.getElementById('app');
+  if (!target) throw new Error('The page has no element with the id "app".');
+  mount(Root, { target });
+}

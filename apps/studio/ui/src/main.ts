@@ -1,0 +1,4 @@
+import '../assets/studio.css';
+import { start } from './core/start';
+
+void start();
