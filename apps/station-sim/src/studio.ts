@@ -1,0 +1,593 @@
+import type { Clock } from './clock.ts';
+import { noise, type Prng } from './prng.ts';
+import { clockTime, localDate } from './station-time.ts';
+import type { CartLibrary } from './carts.ts';
+import type { Airing, Schedule, Show, Step } from './shows.ts';
+
+// Someone or something on a strip of the desk who is not a caller: the
+// presenter, a remote DJ, a guest, or a host sending from their own studio.
+export interface Person {
+  identity: string;
+  name: string;
+  role: 'presenter' | 'dj' | 'guest' | 'source';
+  slot: number;
+  on_air: boolean;
+  mute: boolean;
+  cue: boolean;
+  present: boolean;
+  left_ms: number | null;
+  linked: boolean;
+  own: OwnStudio | null;
+}
+
+export interface OwnStudio {
+  key: string;
+  show: string;
+  way: 'icecast' | 'srt';
+  format: string;
+  monitor: boolean;
+  leveller_db: number;
+  connected_since_ms: number;
+}
+
+export type CallerState = 'waiting' | 'screening' | 'ready';
+
+export interface Caller {
+  identity: string;
+  name: string;
+  name_on_air: string;
+  state: CallerState;
+  slot: number | null;
+  on_air: boolean;
+  cue: boolean;
+  mute: boolean;
+  present: boolean;
+  linked: boolean;
+  arrived_ms: number;
+  since_ms: number;
+  topic: string;
+  line: string;
+  note: string;
+  consent: { by: string; at_ms: number } | null;
+  dropped_ms: number | null;
+  declined: { at_ms: number; reason: string } | null;
+  banned_before: { date: string; reason: string } | null;
+  // The screener sent them to the desk; the presenter has taken them (cued or
+  // put them on air).
+  sent: boolean;
+  taken: boolean;
+}
+
+export interface Sounding {
+  cart: string;
+  cue: boolean;
+  stopping: boolean;
+  started_ms: number;
+  ends_ms: number | null;
+  player: number;
+  pool: string;
+  label: string;
+}
+
+export interface Notice {
+  id: string;
+  surface: string;
+  at_ms: number;
+  kind: string;
+  tone: 'good' | 'warning' | 'serious' | 'plain';
+  title: string;
+  message: string;
+  subject?: string;
+  change?: string;
+}
+
+export interface Delay {
+  target_ms: number;
+  dumps: number;
+  dumped_at_ms: number | null;
+  // When the delay began to fill again, or null while it is full.
+  rebuild_from_ms: number | null;
+}
+
+export interface Desk {
+  reachable: boolean;
+  error: string | null;
+  playout: { connected: boolean; since_ms: number | null };
+  delay: Delay | null;
+  picture: { mode: 'auto' | 'slate'; cameras: string[]; still: { width: number; height: number } | null } | null;
+}
+
+export interface Chat {
+  influx: boolean;
+  influx_since_ms: number | null;
+  slow: boolean;
+  hold_new: boolean;
+  links_trusted: boolean;
+  open_reports: number;
+  held: number;
+}
+
+export interface Audience {
+  // Null until the listener process has answered once.
+  base: number | null;
+  error: string | null;
+  mounts: string[];
+  edges: boolean;
+}
+
+export interface StudioState {
+  station: string;
+  mode: 'auto' | 'live' | null;
+  default_fallback: boolean;
+  desk: Desk;
+  people: Person[];
+  callers: Caller[];
+  presenter_seat: string | null;
+  screener: { identity: string; name: string } | null;
+  sounding: Sounding[];
+  carts_version: number;
+  carts_importing: { done: number; total: number } | null;
+  chat: Chat;
+  notices: Notice[];
+  audience: Audience | null;
+  // The parts of the listeners' delay that are not the desk's own.
+  process_ms: number;
+  rest_ms: number;
+  measured: boolean;
+  desk_taking_callers: boolean;
+  // A show ended from the desk stays off air until its slot is over.
+  ended: { slug: string; until_ms: number } | null;
+  last_show: string | null;
+  life: { on: boolean; next_at_ms: number };
+  playout_back_at_ms: number | null;
+  next_player: number;
+  next_notice: number;
+  next_caller: number;
+  // Talkback pairs held now: who talks and who hears.
+  talk: { identity: string; to: string }[];
+}
+
+// The listener-facing side of the sources this state holds, as strips.
+export type Strip = { kind: 'person'; person: Person } | { kind: 'caller'; caller: Caller };
+
+// How long a caller whose link dropped keeps their place in the queue, and how
+// long a person who left the room keeps their strip.
+export const callerPlaceMs = 5 * 60_000;
+export const stripKeptMs = 30_000;
+// A dumped delay fills again at a quarter of real time, as a desk that
+// stretches its audio would.
+export const rebuildRate = 0.25;
+// How long playout takes to come back after a restart.
+export const playoutRestartMs = 5_000;
+// How long a stopped cart takes to fade out.
+export const fadeMs = 1_500;
+// The people who call the demo station, taken in turn by the seeded generator.
+const demoCallers: readonly [string, string][] = [
+  ['Rosa Delgado', 'The roadworks on the harbour road'],
+  ['Kwame Asante', 'A song request for my mum'],
+  ['Ingrid Solberg', 'Last night’s match'],
+  ['Hamish Reid', 'The ferry timetable'],
+  ['Lena Vogel', 'Allotment tips for winter'],
+  ['Tariq Nasser', ''],
+  ['Mei Lin', 'The lights switch-on this weekend'],
+];
+const queueCap = 6;
+
+// Whether the session that asks may change the step of a show.
+export type MayChange = (show: Show) => boolean;
+
+// The studio: the desk, the people and callers on it, the carts sounding and
+// everything else the station pushes to the app as one snapshot. Changes come
+// from commands and from time: `advance` moves the studio to the clock's
+// instant, and everything that only depends on time (meters, the audience, a
+// delay filling up) is worked out when a snapshot is made.
+export class Studio {
+  private listeners = new Set<() => void>();
+
+  constructor(
+    public state: StudioState,
+    readonly schedule: Schedule,
+    readonly library: CartLibrary,
+    readonly clock: Clock,
+    private readonly prng: Prng,
+    private readonly seedName: string,
+  ) {}
+
+  now(): number {
+    return this.clock.now();
+  }
+
+  onChange(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  changed(): void {
+    for (const listener of this.listeners) listener();
+  }
+
+  strips(): Strip[] {
+    const out: Strip[] = this.state.people.map((person) => ({ kind: 'person', person }) as Strip);
+    for (const caller of this.state.callers) if (caller.slot !== null) out.push({ kind: 'caller', caller });
+    return out.sort((a, b) => slotOf(a) - slotOf(b));
+  }
+
+  strip(identity: string): Strip | undefined {
+    return this.strips().find((s) => identityOf(s) === identity);
+  }
+
+  slotTaken(slot: number, except?: string): boolean {
+    return this.strips().some((s) => slotOf(s) === slot && identityOf(s) !== except);
+  }
+
+  caller(identity: string): Caller | undefined {
+    return this.state.callers.find((c) => c.identity === identity);
+  }
+
+  notice(n: Omit<Notice, 'id' | 'at_ms'>): void {
+    this.state.next_notice += 1;
+    this.state.notices.push({ id: `n${this.state.next_notice}`, at_ms: this.now(), ...n });
+    // Only recent notices matter to the app; the oldest are let go.
+    if (this.state.notices.length > 20) this.state.notices.splice(0, this.state.notices.length - 20);
+  }
+
+  airing(): Airing | null {
+    const now = this.now();
+    const on = this.schedule.onAir(now);
+    if (!on) return null;
+    const ended = this.state.ended;
+    if (ended && ended.slug === on.show.slug && now < ended.until_ms) return null;
+    return on;
+  }
+
+  // The step in force: the show on air's, else that of the show last on air;
+  // a studio where no show has been on air yet shows everything.
+  stepInForce(): Step {
+    const on = this.airing();
+    const show = on?.show ?? (this.state.last_show ? this.schedule.find(this.state.last_show) : undefined);
+    return show?.step ?? 'full';
+  }
+
+  // Moves the studio on to the clock's instant. Answers whether anything the
+  // app sees changed beyond what is worked out from the time alone.
+  advance(): boolean {
+    const now = this.now();
+    const s = this.state;
+    let changed = false;
+
+    const before = s.sounding.length;
+    s.sounding = s.sounding.filter((c) => c.ends_ms === null || c.ends_ms > now);
+    if (s.sounding.length !== before) changed = true;
+
+    if (s.playout_back_at_ms !== null && now >= s.playout_back_at_ms) {
+      s.playout_back_at_ms = null;
+      s.desk.playout = { connected: true, since_ms: now };
+      this.notice({ surface: 'desk', kind: 'playout.back', tone: 'good', title: 'Playout is back', message: 'Listeners hear the desk again.' });
+      changed = true;
+    }
+
+    const callers = s.callers.length;
+    s.callers = s.callers.filter((c) => c.dropped_ms === null || now - c.dropped_ms < callerPlaceMs);
+    if (s.callers.length !== callers) changed = true;
+
+    const people = s.people.length;
+    s.people = s.people.filter((p) => p.present || p.left_ms === null || now - p.left_ms < stripKeptMs);
+    if (s.people.length !== people) {
+      if (s.presenter_seat && !s.people.some((p) => p.identity === s.presenter_seat)) s.presenter_seat = null;
+      changed = true;
+    }
+
+    const delay = s.desk.delay;
+    if (delay && delay.rebuild_from_ms !== null && heldMs(delay, now) >= delay.target_ms) {
+      delay.rebuild_from_ms = null;
+      changed = true;
+    }
+
+    if (s.ended && now >= s.ended.until_ms) s.ended = null;
+    const on = this.airing();
+    if (on && s.last_show !== on.show.slug) {
+      s.last_show = on.show.slug;
+      changed = true;
+    }
+
+    while (s.life.on && now >= s.life.next_at_ms) {
+      this.callIn(s.life.next_at_ms);
+      s.life.next_at_ms += this.prng.int(120, 360) * 1000;
+      changed = true;
+    }
+    return changed;
+  }
+
+  // A listener calls in from the player page (the demo's life, or a test).
+  callIn(at: number, name?: string, topic?: string, consent = true): Caller | null {
+    const s = this.state;
+    if (s.callers.filter((c) => c.dropped_ms === null).length >= queueCap && name === undefined) return null;
+    const [pickedName, pickedTopic] = this.prng.pick(demoCallers);
+    s.next_caller += 1;
+    const caller: Caller = {
+      identity: `caller-${s.next_caller}`,
+      name: name ?? pickedName,
+      name_on_air: '',
+      state: 'waiting',
+      slot: null,
+      on_air: false,
+      cue: false,
+      mute: false,
+      present: true,
+      linked: true,
+      arrived_ms: at,
+      since_ms: at,
+      topic: topic ?? pickedTopic,
+      line: '',
+      note: '',
+      consent: consent ? { by: 'caller', at_ms: at } : null,
+      dropped_ms: null,
+      declined: null,
+      banned_before: null,
+      sent: false,
+      taken: false,
+    };
+    s.callers.push(caller);
+    this.notice({ surface: 'screener', kind: 'caller.new', tone: 'plain', title: `${caller.name} is calling`, message: caller.topic || 'No topic given.' });
+    return caller;
+  }
+
+  // The whole studio as the app reads it, for one session: only `may_change`
+  // of the step depends on who asks.
+  snapshot(mayChange: MayChange): Record<string, unknown> {
+    const now = this.now();
+    const s = this.state;
+    const on = this.airing();
+    const lastShow = on?.show ?? (s.last_show ? this.schedule.find(s.last_show) : undefined);
+    const next = this.schedule.next(now);
+    const step = this.stepInForce();
+    const open = this.strips().filter((x) => onAirOf(x) && !muteOf(x));
+    const sounding = s.sounding.filter((c) => c.ends_ms === null || c.ends_ms > now);
+    const micOpen = open.some((x) => presentOf(x));
+    // Beds duck under a voice: an open microphone, or a sweeper over them.
+    const sweeping = sounding.some((c) => !c.stopping && this.library.find(c.cart)?.mode === 'sweeper');
+
+    return {
+      now_ms: now,
+      station: s.station,
+      mode: s.mode,
+      default_fallback: s.default_fallback,
+      desk: this.deskView(now, open),
+      sources: this.strips().map((x) => this.sourceView(x, now)),
+      callers: s.callers.map((c, i) => this.callerView(c, i + 1, now)),
+      seats: {
+        presenter: s.presenter_seat,
+        screener: s.screener?.identity ?? null,
+        presenter_name: s.people.find((p) => p.identity === s.presenter_seat)?.name ?? null,
+        screener_name: s.screener?.name ?? null,
+      },
+      carts: {
+        version: s.carts_version,
+        sounding,
+        missing: this.library.missing(),
+        desk: s.desk.reachable,
+        desk_error: s.desk.reachable ? null : s.desk.error,
+        importing: s.carts_importing,
+        mic_open: micOpen,
+        ducked: micOpen || sweeping,
+      },
+      chat: { ...s.chat },
+      show: {
+        title: on ? on.show.name : '',
+        rundown: on ? this.rundown(on, now) : [],
+      },
+      step: {
+        step,
+        show: lastShow ? { name: lastShow.name, slug: lastShow.slug } : null,
+        on_air: on !== null,
+        may_change: lastShow ? mayChange(lastShow) : false,
+        next: next ? { name: next.show.name, slug: next.show.slug, start_ms: next.start_ms, step: next.show.step } : null,
+      },
+      post: null,
+      notices: s.notices,
+      audience: this.audienceView(now),
+      listener_delay: this.listenerDelay(now),
+      desk_taking_callers: s.desk_taking_callers,
+    };
+  }
+
+  private deskView(now: number, open: Strip[]): Record<string, unknown> {
+    const d = this.state.desk;
+    const delay = d.delay;
+    const held = delay ? heldMs(delay, now) : 0;
+    let picture: Record<string, unknown> | null = null;
+    if (d.picture) {
+      const onCamera = d.picture.mode === 'auto' ? open.map(identityOf).find((id) => d.picture?.cameras.includes(id)) : undefined;
+      picture = {
+        mode: { mode: d.picture.mode },
+        shot: onCamera ? 'person' : 'slate',
+        identity: onCamera ?? null,
+        cameras: d.picture.cameras,
+      };
+      if (d.picture.still) picture.still = { ...d.picture.still };
+    }
+    return {
+      reachable: d.reachable,
+      error: d.reachable ? null : d.error,
+      playout: {
+        connected: d.playout.connected,
+        for_ms: d.playout.since_ms === null ? null : Math.max(0, now - d.playout.since_ms),
+      },
+      delay: delay
+        ? {
+            target_ms: delay.target_ms,
+            delay_ms: Math.round(held),
+            rebuilding: held < delay.target_ms,
+            dumps: delay.dumps,
+            dumped_at_ms: delay.dumped_at_ms,
+          }
+        : null,
+      picture,
+    };
+  }
+
+  private sourceView(x: Strip, now: number): Record<string, unknown> {
+    const meter = this.meter(identityOf(x), presentOf(x) && linkedOf(x), now);
+    if (x.kind === 'caller') {
+      const c = x.caller;
+      return {
+        identity: c.identity,
+        name: c.name,
+        role: 'caller',
+        slot: c.slot,
+        on_air: c.on_air,
+        mute: c.mute,
+        cue: c.cue,
+        present: c.present,
+        away_ms: c.dropped_ms === null ? null : now - c.dropped_ms,
+        linked: c.linked,
+        ...meter,
+        caller: { sent: c.sent, taken: c.taken, name_on_air: c.name_on_air, line: c.line, note: c.note },
+      };
+    }
+    const p = x.person;
+    const view: Record<string, unknown> = {
+      identity: p.identity,
+      name: p.name,
+      role: p.role,
+      slot: p.slot,
+      on_air: p.on_air,
+      mute: p.mute,
+      cue: p.cue,
+      present: p.present,
+      away_ms: p.present || p.left_ms === null ? null : now - p.left_ms,
+      linked: p.linked,
+      ...meter,
+    };
+    if (p.own) {
+      view.source = {
+        key: p.own.key,
+        show: p.own.show,
+        way: p.own.way,
+        format: p.own.format,
+        monitor: p.own.monitor,
+        leveller_db: p.own.leveller_db,
+        connected_ms: now - p.own.connected_since_ms,
+      };
+    }
+    return view;
+  }
+
+  private callerView(c: Caller, ordinal: number, now: number): Record<string, unknown> {
+    return {
+      identity: c.identity,
+      name: c.name,
+      name_on_air: c.name_on_air,
+      ordinal,
+      state: c.state,
+      slot: c.slot,
+      on_air: c.on_air,
+      cue: c.cue,
+      present: c.present,
+      linked: c.linked,
+      lufs: this.meter(c.identity, c.present && c.linked, now).lufs,
+      arrived_ms: c.arrived_ms,
+      since_ms: c.since_ms,
+      topic: c.topic,
+      line: c.line,
+      note: c.note,
+      consent: c.consent,
+      dropped_ms: c.dropped_ms,
+      declined: c.declined,
+      banned_before: c.banned_before,
+    };
+  }
+
+  // Short-term loudness moves every second around the desk's target of −23
+  // LUFS; it is derived from the identity and the second so that the same
+  // instant always reads the same.
+  private meter(identity: string, live: boolean, now: number): { lufs: number | null; lufs_peak: number | null } {
+    if (!live) return { lufs: null, lufs_peak: null };
+    const second = Math.floor(now / 1000);
+    const lufs = Math.round((-23 + (noise(`${this.seedName}:${identity}:${second}`) - 0.5) * 8) * 10) / 10;
+    const peak = Math.round((lufs + 2 + noise(`${identity}:peak:${second}`) * 4) * 10) / 10;
+    return { lufs, lufs_peak: peak };
+  }
+
+  private rundown(on: Airing, now: number): Record<string, unknown>[] {
+    return on.show.rundown
+      .map((row) => ({ at_ms: on.start_ms + row.after_min * 60_000, row }))
+      .filter(({ at_ms }) => at_ms >= now)
+      .slice(0, 6)
+      .map(({ at_ms, row }) => ({
+        at: clockTime(at_ms, this.schedule.zone),
+        title: row.title,
+        hard_post: row.hard_post,
+        key: row.key,
+        detail: row.detail,
+      }));
+  }
+
+  private audienceView(now: number): Record<string, unknown> | null {
+    const a = this.state.audience;
+    if (!a) return null;
+    if (a.base === null) return { listeners: null, error: a.error, by_mount: [], edges: a.edges };
+    // The count drifts slowly with the hour and jitters every ten seconds.
+    const bucket = Math.floor(now / 10_000);
+    const drift = Math.round(Math.sin(now / 600_000) * a.base * 0.05);
+    const jitter = Math.round((noise(`${this.seedName}:audience:${bucket}`) - 0.5) * 10);
+    const listeners = Math.max(0, a.base + drift + jitter);
+    const shares = a.mounts.map((_, i) => (i === 0 ? 0.7 : 0.3 / Math.max(1, a.mounts.length - 1)));
+    const byMount = a.mounts.map((mount, i) => ({ mount, listeners: Math.round(listeners * (shares[i] ?? 0)) }));
+    const counted = byMount.reduce((n, m) => n + m.listeners, 0);
+    if (byMount[0]) byMount[0].listeners += listeners - counted;
+    return { listeners, error: null, by_mount: byMount, edges: a.edges };
+  }
+
+  private listenerDelay(now: number): Record<string, unknown> {
+    const s = this.state;
+    const desk = s.desk.delay ? Math.round(heldMs(s.desk.delay, now)) : 0;
+    return {
+      ms: desk + s.process_ms + s.rest_ms,
+      basis: s.measured ? 'measured' : 'estimate',
+      desk_ms: desk,
+      process_ms: s.process_ms,
+      rest_ms: s.rest_ms,
+    };
+  }
+
+  // The full model, for a test that wants to look behind the snapshot.
+  dump(): Record<string, unknown> {
+    return {
+      now_ms: this.now(),
+      date: localDate(this.now(), this.schedule.zone),
+      state: this.state,
+      on_air: this.airing()?.show.slug ?? null,
+    };
+  }
+}
+
+// How much audio the delay holds at an instant.
+export function heldMs(delay: Delay, now: number): number {
+  if (delay.rebuild_from_ms === null) return delay.target_ms;
+  return Math.min(delay.target_ms, Math.max(0, now - delay.rebuild_from_ms) * rebuildRate);
+}
+
+export function identityOf(x: Strip): string {
+  return x.kind === 'person' ? x.person.identity : x.caller.identity;
+}
+
+export function slotOf(x: Strip): number {
+  return x.kind === 'person' ? x.person.slot : (x.caller.slot ?? 0);
+}
+
+export function onAirOf(x: Strip): boolean {
+  return x.kind === 'person' ? x.person.on_air : x.caller.on_air;
+}
+
+export function muteOf(x: Strip): boolean {
+  return x.kind === 'person' ? x.person.mute : x.caller.mute;
+}
+
+function presentOf(x: Strip): boolean {
+  return x.kind === 'person' ? x.person.present : x.caller.present;
+}
+
+function linkedOf(x: Strip): boolean {
+  return x.kind === 'person' ? x.person.linked : x.caller.linked;
+}

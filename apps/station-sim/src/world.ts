@@ -1,0 +1,82 @@
+import { mayChangeStep } from './access.ts';
+import { Accounts, type Principal } from './accounts.ts';
+import { CartLibrary } from './carts.ts';
+import { Clock } from './clock.ts';
+import { EventHub } from './events.ts';
+import { Misbehave } from './misbehave.ts';
+import { Prng } from './prng.ts';
+import { seed, type SeedName } from './seed.ts';
+import { Schedule } from './shows.ts';
+import { Studio } from './studio.ts';
+
+export interface WorldOptions {
+  seed: SeedName;
+  // A fixed starting instant stops the clock there; null follows real time.
+  clock: number | null;
+  key: string;
+  version: string;
+  keepAliveMs: number;
+}
+
+// The whole simulated station: its clock, staff, schedule, carts, studio, the
+// switches for misbehaving and the event stream that follows the studio.
+// Reseeding replaces the station's contents but keeps its key, its clock and
+// its open streams, so a test can start afresh without a new port.
+export class World {
+  readonly clock: Clock;
+  readonly misbehave = new Misbehave();
+  readonly hub: EventHub;
+  seedName!: SeedName;
+  zone!: string;
+  zoneSet!: boolean;
+  setupMissing!: string[];
+  accounts!: Accounts;
+  schedule!: Schedule;
+  library!: CartLibrary;
+  studio!: Studio;
+  private unfollow: (() => void) | null = null;
+
+  constructor(readonly options: WorldOptions) {
+    this.clock = new Clock(options.clock);
+    this.hub = new EventHub({
+      snapshot: (principal) => this.snapshot(principal),
+      resolve: (credential) => {
+        const who = this.accounts.resolve(credential);
+        return typeof who === 'string' ? null : who;
+      },
+      misbehave: this.misbehave,
+      keepAliveMs: options.keepAliveMs,
+    });
+    this.reseed(options.seed);
+  }
+
+  reseed(name: SeedName): void {
+    const now = this.clock.now();
+    const seeded = seed(name, now);
+    this.seedName = name;
+    this.zone = seeded.zone;
+    this.zoneSet = seeded.zone_set;
+    this.setupMissing = seeded.setup_missing;
+    this.schedule = new Schedule(seeded.zone, seeded.shows);
+    this.library = new CartLibrary(seeded.banks, seeded.carts);
+    this.accounts = new Accounts(seeded.accounts, this.options.key, this.clock, seeded.studio.station);
+    this.studio = new Studio(seeded.studio, this.schedule, this.library, this.clock, new Prng(name), name);
+    this.unfollow?.();
+    this.unfollow = this.studio.onChange(() => this.hub.push());
+  }
+
+  snapshot(principal: Principal): Record<string, unknown> {
+    return this.studio.snapshot((show) => mayChangeStep(principal, show));
+  }
+
+  // One beat of the station: the studio catches up with the clock and every
+  // stream gets a fresh snapshot, whether or not anything changed.
+  beat(): void {
+    this.studio.advance();
+    this.hub.push();
+  }
+
+  close(): void {
+    this.hub.close();
+  }
+}
