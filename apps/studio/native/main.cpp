@@ -19,6 +19,7 @@
 #include "version_query.h"
 
 extern "C" GResource* tarnwell_ui_get_resource(void);
+extern "C" void tarnwell_ui_register_resource(void);
 
 int main(int argc, char** argv) {
   using namespace tarnwell;
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   add_probe_commands(registry);
 #endif
 
+  tarnwell_ui_register_resource();
   auto assets = shell::Assets::build(tarnwell_ui_get_resource());
   if (!assets) {
     std::fprintf(stderr, "%s: %s\n", package_name.data(), assets.error().c_str());

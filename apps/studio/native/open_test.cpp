@@ -27,7 +27,7 @@ class OpenLinkTest : public testing::Test {
     script.close();
     fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
     saved_path = std::getenv("PATH");
-    ::setenv("PATH", (dir / "bin").c_str(), 1);
+    ::setenv("PATH", ((dir / "bin").string() + ":" + saved_path).c_str(), 1);
   }
   void TearDown() override {
     ::setenv("PATH", saved_path.c_str(), 1);
@@ -90,6 +90,8 @@ TEST_F(OpenLinkTest, RefusesWhatIsNotAWebAddress) {
 }
 
 TEST_F(OpenLinkTest, SaysSoWhenNoOpenerIsInstalled) {
+  // Only the stand-in's folder is searched, and it is empty now.
+  ::setenv("PATH", (dir / "bin").c_str(), 1);
   fs::remove(dir / "bin" / "xdg-open");
   auto answer = open_link("https://station.example.org");
   ASSERT_FALSE(answer.has_value());

@@ -116,7 +116,9 @@ TEST(RegistryDeath, ACommandAddedTwiceStopsTheProgram) {
 
 TEST(MakeRegistry, HoldsEveryCommandOfThisBuildOnce) {
   Registry registry = make_registry();
-  EXPECT_NE(registry.find("open_link"), nullptr);
+  for (const char* name : {"open_link", "calendar_read", "calendar_save"}) {
+    EXPECT_NE(registry.find(name), nullptr) << name;
+  }
 }
 
 }  // namespace

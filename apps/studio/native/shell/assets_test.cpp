@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 extern "C" GResource* tarnwell_ui_get_resource(void);
+extern "C" void tarnwell_ui_register_resource(void);
 
 namespace tarnwell::shell {
 namespace {
@@ -20,6 +21,7 @@ TEST(Assets, AResourceWithoutThePageCannotBeBuilt) {
 }
 
 TEST(Assets, ServesThePageAndItsFilesWithTheirTypes) {
+  tarnwell_ui_register_resource();
   auto assets = Assets::build(tarnwell_ui_get_resource());
   ASSERT_TRUE(assets.has_value()) << assets.error();
   auto page = assets->lookup("/");

@@ -15,6 +15,12 @@ class Stations {
 
   std::mutex& book_lock() { return book_lock_; }
 
+  // Stops every relayed request in flight. No request can be in flight until
+  // the relay registers its requests here, so for now there is nothing to
+  // stop; the callers that leave a station already call it, so that the
+  // order of leaving (stop first, then change the book) holds from the start.
+  void stop_all() {}
+
  private:
   std::mutex book_lock_;
 };

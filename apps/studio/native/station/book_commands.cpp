@@ -1,0 +1,184 @@
+#include "station/book_commands.h"
+
+#include <exception>
+#include <thread>
+
+#include "identity.h"
+#include "station/address.h"
+#include "station/stations.h"
+#include "stations/book_folder.h"
+#include "stations/keychain.h"
+#include "text.h"
+
+namespace tarnwell {
+
+namespace {
+
+std::optional<std::string_view> optional_arg(const Request& request, const char* name) {
+  const Json& value = request.args[name];
+  if (value.is_null()) return std::nullopt;
+  return value.get_ref<const std::string&>();
+}
+
+std::string_view arg(const Request& request, const char* name) {
+  return request.args[name].get_ref<const std::string&>();
+}
+
+// The answer of a command that changed the book and moved the title along.
+Answer retitled(App& app, const Result<Book>& book) {
+  if (!book) return std::unexpected(book.error());
+  retitle(app.shell, *book);
+  return listed(*book);
+}
+
+Result<Book> load(Shelf& shelf) { return shelf.load(); }
+
+}  // namespace
+
+Json info_json(const StationInfo& info) {
+  return Json{{"id", info.id}, {"url", info.url}, {"kept", kept_word(info.kept)},
+              {"current", info.current}};
+}
+
+Json listed(const Book& book) {
+  Json stations = Json::array();
+  for (const auto& station : book.stations) stations.push_back(station_json(station));
+  return Json{{"app_version", app_version},
+              {"current", book.current ? Json(*book.current) : Json(nullptr)},
+              {"stations", std::move(stations)}};
+}
+
+Result<void> run_book_work(App& app, const std::function<void(Shelf&)>& work) {
+  std::optional<std::string> failure;
+  auto run = [&] {
+    try {
+      std::filesystem::path folder = app.shell.config_dir();
+      if (folder.empty()) {
+        failure = "no folder for the app's settings: the desktop names no configuration folder";
+        return;
+      }
+      std::lock_guard guard(app.stations.book_lock());
+      BookFolder held = BookFolder::hold(std::move(folder));
+      Keychain keychain;
+      Shelf shelf(held, keychain, allowed);
+      work(shelf);
+    } catch (const std::exception& error) {
+      failure = std::string("the station book could not be worked on: ") + error.what();
+    }
+  };
+  try {
+    std::thread(run).join();
+  } catch (const std::system_error& error) {
+    return std::unexpected(std::string("the station book could not be opened: ") + error.what());
+  }
+  if (failure) return std::unexpected(*failure);
+  return {};
+}
+
+Result<StationKey> here(App& app) {
+  return with_shelf(app, [](Shelf& shelf) -> Result<StationKey> {
+    Book book = shelf.load();
+    const Station* station = book.current_station();
+    if (!station || !station->kept) return std::unexpected("no station is set up");
+    auto key = shelf.key_of(*station);
+    if (!key) return std::unexpected(key.error());
+    return StationKey{*station, std::move(*key)};
+  });
+}
+
+Result<std::optional<std::string>> here_id(App& app) {
+  return with_shelf(app, [](Shelf& shelf) -> Result<std::optional<std::string>> {
+    return shelf.load().current;
+  });
+}
+
+std::optional<StationInfo> info_of(const Station& station, bool current) {
+  if (!station.kept) return std::nullopt;
+  return StationInfo{station.id, station.url, *station.kept, current};
+}
+
+void retitle(Shell& shell, const Book& book) {
+  shell.set_title(title(book));
+}
+
+Result<StationInfo> save(App& app, std::string_view address, std::string_view key) {
+  return with_shelf(app, [&](Shelf& shelf) -> Result<StationInfo> {
+    auto kept = shelf.keep(address, key);
+    if (!kept) return std::unexpected(kept.error());
+    auto info = info_of(kept->station, kept->current);
+    if (!info) return std::unexpected("the key could not be kept");
+    return *info;
+  });
+}
+
+void add_book_commands(Registry& registry) {
+  registry.add({"stations_list", {}, Runs::Main, [](Request&, App& app) -> Answer {
+                  auto book = with_shelf(app, load);
+                  if (!book) return std::unexpected(book.error());
+                  return listed(*book);
+                }});
+
+  registry.add({"stations_switch", {{"id", Arg::String}}, Runs::Main,
+                [](Request& request, App& app) -> Answer {
+                  // Before the book changes, so that no answer from the old
+                  // station reaches the window after the switch; also when
+                  // the switch then fails.
+                  app.stations.stop_all();
+                  return retitled(app, with_shelf(app, [&](Shelf& shelf) {
+                                    return shelf.switch_to(arg(request, "id"));
+                                  }));
+                }});
+
+  registry.add({"stations_rename", {{"id", Arg::String}, {"label", Arg::String}}, Runs::Main,
+                [](Request& request, App& app) -> Answer {
+                  return retitled(app, with_shelf(app, [&](Shelf& shelf) {
+                                    return shelf.rename(arg(request, "id"), arg(request, "label"));
+                                  }));
+                }});
+
+  registry.add({"stations_note",
+                {{"id", Arg::String},
+                 {"name", Arg::StringOrNull},
+                 {"who", Arg::StringOrNull},
+                 {"version", Arg::StringOrNull}},
+                Runs::Main,
+                [](Request& request, App& app) -> Answer {
+                  return retitled(app, with_shelf(app, [&](Shelf& shelf) {
+                                    return shelf.note(arg(request, "id"),
+                                                      optional_arg(request, "name"),
+                                                      optional_arg(request, "who"),
+                                                      optional_arg(request, "version"));
+                                  }));
+                }});
+
+  registry.add({"station_info", {}, Runs::Main, [](Request&, App& app) -> Answer {
+                  auto book = with_shelf(app, load);
+                  if (!book) return std::unexpected(book.error());
+                  // The interface asks once at start-up, which is what first
+                  // puts the station's name into the title.
+                  retitle(app.shell, *book);
+                  const Station* station = book->current_station();
+                  auto info = station ? info_of(*station, true) : std::nullopt;
+                  return info ? info_json(*info) : Json(nullptr);
+                }});
+
+  registry.add({"station_last", {}, Runs::Main, [](Request&, App& app) -> Answer {
+                  auto book = with_shelf(app, load);
+                  if (!book) return std::unexpected(book.error());
+                  // After a sign-out the window's station stays current
+                  // without a key: that is the address to offer again.
+                  const Station* station = book->current_station();
+                  return station && !station->kept ? Json(station->url) : Json(nullptr);
+                }});
+
+  registry.add({"station_save", {{"url", Arg::String}, {"key", Arg::String}}, Runs::Main,
+                [](Request& request, App& app) -> Answer {
+                  auto address = clean_url(arg(request, "url"));
+                  if (!address) return std::unexpected(address.error());
+                  auto info = save(app, *address, trim_white_space(arg(request, "key")));
+                  if (!info) return std::unexpected(info.error());
+                  return info_json(*info);
+                }});
+}
+
+}  // namespace tarnwell

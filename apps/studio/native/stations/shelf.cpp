@@ -1,0 +1,303 @@
+#include "stations/shelf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "stations/files.h"
+#include "stations/key_file.h"
+#include "text.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr const char* book_name = "stations.json";
+constexpr const char* book_temporary_name = "stations.json.tmp";
+constexpr const char* broken_book_name = "stations.json.broken";
+constexpr const char* legacy_name = "station.json";
+constexpr const char* legacy_key_name = "station.key";
+constexpr const char* last_station_name = "last-station.txt";
+constexpr const char* keys_name = "keys";
+
+constexpr std::string_view not_listed = "That station is not in the list.";
+
+// The length in bytes of the UTF-8 sequence that starts with this byte; a
+// byte that cannot start one counts alone.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
+// Unicode scalar values in text that is UTF-8 (the bridge and the book file
+// only carry UTF-8): every byte that does not continue a sequence starts one.
+std::size_t scalar_count(std::string_view text) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The first `limit` scalar values of UTF-8 text.
+std::string_view first_scalars(std::string_view text, std::size_t limit) {
+  std::size_t seen = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (seen == limit) return text.substr(0, at);
+    ++seen;
+  }
+  return text;
+}
+
+// The words of the text, split at runs of Unicode white space and joined by
+// one space.
+std::string single_spaced(std::string_view text) {
+  std::string result;
+  std::string_view word;
+  auto end_word = [&] {
+    if (word.empty()) return;
+    if (!result.empty()) result += ' ';
+    result += word;
+    word = {};
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length =
+        std::min(sequence_length(static_cast<unsigned char>(text[at])), text.size() - at);
+    std::string_view point = text.substr(at, length);
+    // One code point is white space exactly when trimming leaves nothing.
+    if (trim_white_space(point).empty()) {
+      end_word();
+    } else {
+      word = word.empty() ? point : std::string_view(word.data(), word.size() + length);
+    }
+    at += length;
+  }
+  end_word();
+  return result;
+}
+
+Station* station_at(Book& book, std::string_view address) {
+  for (auto& station : book.stations) {
+    if (station.url == address) return &station;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::filesystem::path Shelf::key_file(std::string_view id) const {
+  return folder_.path() / keys_name / (std::string(id) + ".key");
+}
+
+Book Shelf::load() {
+  auto text = read_file(folder_.path() / book_name);
+  if (!text) return migrate();
+  Book book = read_book(*text).value_or(Book{});
+  if (const Station* current = book.current_station(); current && !allowed_(current->url)) {
+    book.current.reset();
+  }
+  return book;
+}
+
+Book Shelf::migrate() {
+  const auto& folder = folder_.path();
+  std::optional<std::string> address;
+  std::optional<Kept> legacy_kept;
+  if (auto text = read_file(folder / legacy_name)) {
+    if (auto legacy = read_legacy(*text); legacy && allowed_(legacy->url)) {
+      address = legacy->url;
+      legacy_kept = legacy->kept;
+    }
+  }
+  if (!address) {
+    if (auto text = read_file(folder / last_station_name)) {
+      std::string_view trimmed = trim_white_space(*text);
+      if (!trimmed.empty() && allowed_(trimmed)) address = std::string(trimmed);
+    }
+  }
+  if (!address) return Book{};
+
+  Station station;
+  station.id = "s1";
+  station.url = *address;
+  if (legacy_kept == Kept::Keychain) {
+    // The secret store entry of that address serves as it is.
+    station.kept = Kept::Keychain;
+  } else if (legacy_kept == Kept::File) {
+    if (folder_.make() && make_keys_folder(folder / keys_name)) {
+      auto target = key_file(station.id);
+      std::error_code ignored;
+      if (::rename((folder / legacy_key_name).c_str(), target.c_str()) == 0 ||
+          std::filesystem::exists(target, ignored)) {
+        station.kept = Kept::File;
+        // An older version may have left the file open to others.
+        ::chmod(target.c_str(), 0600);
+      }
+    }
+  }
+  Book book{.next = 2, .current = station.id, .stations = {station}};
+  if (store(book)) {
+    std::error_code ignored;
+    std::filesystem::remove(folder / legacy_name, ignored);
+  }
+  return book;
+}
+
+Result<void> Shelf::put_broken_book_aside() {
+  const auto& folder = folder_.path();
+  struct stat found;
+  if (::lstat((folder / book_name).c_str(), &found) != 0) return {};
+  if (auto text = read_file(folder / book_name); text && read_book(*text)) return {};
+  // A book that could not be read may still be the user's only record of
+  // their stations, so it is kept beside the new one instead of overwritten.
+  if (::rename((folder / book_name).c_str(), (folder / broken_book_name).c_str()) != 0) {
+    return std::unexpected("the list of stations could not be written: " + error_text(errno));
+  }
+  return {};
+}
+
+Result<void> Shelf::store(const Book& book) {
+  if (auto made = folder_.make(); !made) return std::unexpected(made.error());
+  if (auto aside = put_broken_book_aside(); !aside) return aside;
+  const auto& folder = folder_.path();
+  auto temporary = folder / book_temporary_name;
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  auto fail = [&](int error) -> Result<void> {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    return std::unexpected("the list of stations could not be written: " + error_text(error));
+  };
+  if (fd < 0) return fail(errno);
+  if (auto written = write_all(fd, book_text(book)); !written) return fail(written.error());
+  // On disk before the rename, so that a crash of the machine leaves the old
+  // book or the new one, never a half-written file under the book's name.
+  if (::fsync(fd) != 0) return fail(errno);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  if (::rename(temporary.c_str(), (folder / book_name).c_str()) != 0) return fail(errno);
+  sync_folder(folder);
+  return {};
+}
+
+Result<KeptStation> Shelf::keep(std::string_view address, std::string_view key) {
+  if (key.empty()) return std::unexpected("The key is empty.");
+  Book book = load();
+  Station* station = station_at(book, address);
+  if (!station) {
+    std::uint32_t number = book.next == 0 ? 1 : book.next;
+    book.next = number + 1;
+    station = &book.stations.emplace_back();
+    station->id = "s" + std::to_string(number);
+    station->url = address;
+  }
+
+  Kept place = Kept::Keychain;
+  if (keys_.set(address, key)) {
+    ::unlink(key_file(station->id).c_str());
+  } else {
+    place = Kept::File;
+    if (auto made = folder_.make(); !made) return std::unexpected(made.error());
+    if (auto made = make_keys_folder(folder_.path() / keys_name); !made) {
+      return std::unexpected(made.error());
+    }
+    if (auto written = write_key_file(key_file(station->id), key); !written) {
+      return std::unexpected("the key could not be kept: " + written.error());
+    }
+  }
+
+  // Adding a station while the window is signed in elsewhere does not move
+  // the window.
+  const Station* current = book.current_station();
+  if (!current || current->id == station->id || !current->kept) book.current = station->id;
+  station->kept = place;
+  // The new key may belong to someone else.
+  station->who.reset();
+
+  KeptStation kept{*station, book.current == station->id};
+  if (auto stored = store(book); !stored) return std::unexpected(stored.error());
+  return kept;
+}
+
+Result<std::string> Shelf::key_of(const Station& station) {
+  if (!station.kept) return std::unexpected("this computer is signed out of that station");
+  if (*station.kept == Kept::Keychain) return keys_.get(station.url);
+  auto text = read_file(key_file(station.id));
+  if (!text) return std::unexpected("the station's key file cannot be read: " + error_text(text.error()));
+  return std::string(trim_white_space(*text));
+}
+
+Result<Left> Shelf::sign_out(std::string_view id) {
+  Book book = load();
+  Station* station = book.find(id);
+  if (!station) return std::unexpected(std::string(not_listed));
+  std::optional<StationKey> held;
+  if (auto key = key_of(*station)) held = StationKey{*station, std::move(*key)};
+  // Both places are cleared whatever the book said, so that no key of a
+  // signed-out station is left behind.
+  keys_.erase(station->url);
+  ::unlink(key_file(station->id).c_str());
+  station->kept.reset();
+  station->who.reset();
+  if (auto stored = store(book); !stored) return std::unexpected(stored.error());
+  return Left{std::move(book), std::move(held)};
+}
+
+Result<Left> Shelf::remove(std::string_view id) {
+  auto left = sign_out(id);
+  if (!left) return left;
+  Book& book = left->book;
+  std::erase_if(book.stations, [&](const Station& station) { return station.id == id; });
+  if (book.current == id) book.current.reset();
+  if (auto stored = store(book); !stored) return std::unexpected(stored.error());
+  return left;
+}
+
+Result<Book> Shelf::rename(std::string_view id, std::string_view label) {
+  Book book = load();
+  Station* station = book.find(id);
+  if (!station) return std::unexpected(std::string(not_listed));
+  std::string words = single_spaced(label);
+  if (scalar_count(words) > label_limit) {
+    return std::unexpected("A name here is at most " + std::to_string(label_limit) + " characters.");
+  }
+  station->label = words.empty() ? std::nullopt : std::optional(words);
+  if (auto stored = store(book); !stored) return std::unexpected(stored.error());
+  return book;
+}
+
+Result<Book> Shelf::note(std::string_view id, std::optional<std::string_view> name,
+                         std::optional<std::string_view> who,
+                         std::optional<std::string_view> version) {
+  Book book = load();
+  if (book.current != id) return std::unexpected("This window has moved to another station.");
+  Station* station = book.find(id);
+  if (!station) return std::unexpected(std::string(not_listed));
+  auto fill = [](std::optional<std::string>& field, std::optional<std::string_view> seen) {
+    if (!seen) return;
+    std::string_view text = first_scalars(trim_white_space(*seen), note_limit);
+    if (!text.empty()) field = std::string(text);
+  };
+  fill(station->name, name);
+  fill(station->who, who);
+  fill(station->version, version);
+  if (auto stored = store(book); !stored) return std::unexpected(stored.error());
+  return book;
+}
+
+Result<Book> Shelf::switch_to(std::string_view id) {
+  Book book = load();
+  Station* station = book.find(id);
+  if (!station) return std::unexpected(std::string(not_listed));
+  if (!allowed_(station->url)) {
+    return std::unexpected(
+        "That station's address is no longer allowed. Remove it and add it again over https.");
+  }
+  book.current = station->id;
+  if (auto stored = store(book); !stored) return std::unexpected(stored.error());
+  return book;
+}
+
+}  // namespace tarnwell
