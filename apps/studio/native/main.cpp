@@ -8,6 +8,8 @@
 #include "app.h"
 #include "identity.h"
 #ifdef TARNWELL_PROBE
+#include <fstream>
+
 #include "probe.h"
 #endif
 #include "registry.h"
@@ -47,6 +49,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the studio app could not start: %s\n", gtk.error().c_str());
     return 1;
   }
+#ifdef TARNWELL_PROBE
+  if (const char* script = std::getenv("TARNWELL_PROBE_SCRIPT")) {
+    std::ifstream file(script);
+    (*gtk)->add_user_script(std::string(std::istreambuf_iterator<char>(file), {}));
+  }
+#endif
   Runtime runtime;
   App app{stations, updates, **gtk};
   (*gtk)->run(*assets, registry, app, runtime);

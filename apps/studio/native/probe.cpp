@@ -1,6 +1,7 @@
 #include "probe.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,13 @@ void add_probe_commands(Registry& registry) {
                     if (gap.count() > 0) std::this_thread::sleep_for(gap);
                   }
                   return sent;
+                }});
+  // The page's report that it has drawn its first frame, for the start-up
+  // benchmark: one line on standard output.
+  registry.add({"probe_painted", {}, Runs::Main, [](Request&, App&) -> Answer {
+                  std::puts("painted");
+                  std::fflush(stdout);
+                  return nullptr;
                 }});
 }
 

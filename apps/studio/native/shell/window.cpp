@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -53,6 +54,7 @@ struct GtkShell::Parts {
   std::shared_ptr<PageLink> page;
   const Assets* assets = nullptr;
   std::unique_ptr<Bridge> bridge;
+  std::vector<std::string> user_scripts;
 };
 
 std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::start() {
@@ -69,6 +71,8 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::start() {
 }
 
 GtkShell::~GtkShell() = default;
+
+void GtkShell::add_user_script(std::string source) { parts_->user_scripts.push_back(std::move(source)); }
 
 void GtkShell::run(const Assets& assets, const Registry& registry, App& app, Runtime& runtime) {
   Parts& parts = *parts_;
@@ -126,6 +130,13 @@ void GtkShell::run(const Assets& assets, const Registry& registry, App& app, Run
                                             "is-controlled-by-automation",
                                             g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr, nullptr));
   g_object_unref(context);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(parts.view);
+  for (const auto& source : parts.user_scripts) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   parts.page = std::make_shared<PageLink>(parts.view);
   g_signal_connect(parts.view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -21,6 +21,10 @@ class GtkShell : public Shell {
   static std::expected<std::unique_ptr<GtkShell>, std::string> start();
   ~GtkShell() override;
 
+  // A script the web view runs at the end of every page load, before the
+  // window opens. Only measuring builds use it; the program users run adds none.
+  void add_user_script(std::string source);
+
   // Opens the window `main` on the interface and runs until it is closed.
   void run(const Assets& assets, const Registry& registry, App& app, Runtime& runtime);
 

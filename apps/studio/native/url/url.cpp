@@ -120,7 +120,6 @@ class Parser {
   std::string_view from_pointer() const {
     return pointer_ < size() ? input_.substr(size_t(pointer_)) : std::string_view();
   }
-  bool special() const { return special_; }
   void set_scheme(std::string scheme) {
     url_.scheme = std::move(scheme);
     special_ = detail::is_special_scheme(url_.scheme);
