@@ -159,7 +159,7 @@ std::expected<std::filesystem::path, std::string> save_in(const std::filesystem:
 
   // The folder is made only once the name and text are known to be good, so
   // that a refused save leaves nothing behind, not even an empty folder.
-  std::string folder_text = path_text(folder.string());
+  std::string folder_text = lossy_utf8(folder.string());
   std::error_code made;
   std::filesystem::create_directories(folder, made);
   if (made) return std::unexpected(folder_text + " could not be made: " + made.message());
@@ -215,7 +215,7 @@ Answer calendar_read(std::string_view given) {
   // calendar file by name too.
   if (!is_ics(canonical)) return std::unexpected(std::string(only_ics));
 
-  CalendarFile file{path_text(last_component(*path)), {}};
+  CalendarFile file{lossy_utf8(last_component(*path)), {}};
   auto text = read_at(canonical);
   if (!text) return std::unexpected(text.error());
   file.text = std::move(*text);
@@ -227,7 +227,7 @@ Answer calendar_save(std::string_view name, std::string_view text) {
   if (!folder) return std::unexpected("no Downloads folder was found: " + folder.error());
   auto written = save_in(*folder, name, text);
   if (!written) return std::unexpected(written.error());
-  return path_text(written->string());
+  return lossy_utf8(written->string());
 }
 
 void add_calendar_commands(Registry& registry) {

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (is_ics(input)) require(ends_in_ics(last_component(input)), "an .ics path names a file ending in .ics");
 
-  const std::string text = path_text(input);
+  const std::string text = lossy_utf8(input);
   require(valid_utf8(text), "a path as text is UTF-8");
   if (valid_utf8(input)) require(text == input, "a path that is already text is kept as it is");
 

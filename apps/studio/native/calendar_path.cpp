@@ -227,20 +227,5 @@ bool is_ics(std::string_view path) {
   return true;
 }
 
-std::string path_text(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t length = char_length(bytes, at);
-    if (length == 0) {
-      text += "\xEF\xBF\xBD";
-      ++at;
-    } else {
-      text += bytes.substr(at, length);
-      at += length;
-    }
-  }
-  return text;
-}
 
 }  // namespace tarnwell

@@ -39,8 +39,4 @@ bool is_ics(std::string_view path);
 // The last component of a path: the text after its last "/".
 std::string_view last_component(std::string_view path);
 
-// The bytes of a path as text: every byte that is not part of valid UTF-8
-// becomes U+FFFD, so the text can always be sent as JSON.
-std::string path_text(std::string_view bytes);
-
 }  // namespace tarnwell

@@ -41,6 +41,9 @@ using Headers = std::map<std::string, std::string>;
 struct Request {
   Json args = Json::object();  // named arguments, already checked by the bridge
   std::string body;            // the raw payload of a raw command
+  // The raw payload is JSON text (a null, an array of byte values, or any
+  // other value) rather than the bytes themselves.
+  bool body_is_json = false;
   Headers headers;             // the call's headers, for a raw command
   ChannelOpener channels;
 };

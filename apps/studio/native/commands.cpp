@@ -3,13 +3,19 @@
 #include "calendar.h"
 #include "open.h"
 #include "registry.h"
+#include "station/book_commands.h"
+#include "station/relay.h"
+#include "station/sign_in.h"
 
 namespace tarnwell {
 
 Registry make_registry() {
   Registry registry;
+  add_book_commands(registry);
   add_calendar_commands(registry);
   add_open_commands(registry);
+  add_relay_commands(registry);
+  add_sign_in_commands(registry);
   return registry;
 }
 

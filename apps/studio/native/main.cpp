@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app.h"
@@ -30,7 +31,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  Stations stations;
+  std::unique_ptr<Stations> stations;
+  try {
+    stations = std::make_unique<Stations>();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "the studio app could not start: %s\n", error.what());
+    return 1;
+  }
   Updates updates;
   Registry registry = make_registry();
 #ifdef TARNWELL_PROBE
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
   }
 #endif
   Runtime runtime;
-  App app{stations, updates, **gtk};
+  App app{*stations, updates, **gtk};
   (*gtk)->run(*assets, registry, app, runtime);
   // Closing the window ends the program at once: every change was written
   // when it was made, and work still in flight (a stream, a download) has

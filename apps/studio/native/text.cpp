@@ -73,4 +73,20 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string lossy_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    auto point = decode(bytes, at);
+    if (!point) {
+      text += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      text += bytes.substr(at, point->second);
+      at += point->second;
+    }
+  }
+  return text;
+}
+
 }  // namespace tarnwell

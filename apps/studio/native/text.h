@@ -1,6 +1,7 @@
 #pragma once
 // Small text rules shared by the commands that read what a user typed.
 
+#include <string>
 #include <string_view>
 
 namespace tarnwell {
@@ -11,5 +12,9 @@ std::string_view trim_white_space(std::string_view text);
 
 // True when the text is well-formed UTF-8.
 bool valid_utf8(std::string_view text);
+
+// The bytes as text: every byte that does not belong to valid UTF-8 becomes
+// U+FFFD, so the text can always be written as JSON.
+std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace tarnwell

@@ -3,6 +3,7 @@
 //
 // In:  {"command": NAME, "args": {...}}
 //      {"command": "station_fetch", "body": BASE64, "headers": {...}}
+//      {"command": "station_fetch", "json": VALUE, "headers": {...}}
 //      {"sleep_ms": N}
 // Out: {"ok": RESULT} or {"error": SENTENCE} for each call, in call order;
 //      {"channel": N, "bytes": BASE64} or {"channel": N, "json": TEXT} as
@@ -127,6 +128,9 @@ Request make_request(const Json& line, const Command* command, Output& out) {
   if (command && command->raw) {
     if (auto body = line.find("body"); body != line.end() && body->is_string()) {
       request.body = base64_decode(body->get<std::string>()).value_or("");
+    } else if (auto json = line.find("json"); json != line.end()) {
+      request.body = json->dump();
+      request.body_is_json = true;
     }
     if (auto headers = line.find("headers"); headers != line.end() && headers->is_object()) {
       for (const auto& [name, value] : headers->items()) {

@@ -269,4 +269,26 @@ std::expected<Client::Answer, Failure> Client::fetch(Outgoing request, std::size
   return std::move(shared->answer);
 }
 
+std::expected<Head, Failure> Client::head_of(Outgoing request) {
+  struct Shared {
+    std::promise<std::expected<Head, Failure>> answer;
+    bool headed = false;
+  };
+  auto shared = std::make_shared<Shared>();
+  auto future = shared->answer.get_future();
+  Listener listener;
+  listener.head = [shared](const Head& head) {
+    shared->headed = true;
+    shared->answer.set_value(head);
+  };
+  listener.body = [](std::string_view) { return false; };
+  listener.done = [shared](std::optional<Failure> failure) {
+    if (!shared->headed) shared->answer.set_value(std::unexpected(failure.value_or(Failure{"no answer came"})));
+  };
+  auto transfer = start(std::move(request), std::move(listener));
+  auto head = future.get();
+  stop(transfer);
+  return head;
+}
+
 }  // namespace tarnwell::net

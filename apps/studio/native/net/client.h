@@ -75,6 +75,10 @@ class Client {
   // than `limit` fails rather than growing without end.
   std::expected<Answer, Failure> fetch(Outgoing request, std::size_t limit = 1 << 20);
 
+  // Sends a request and waits for its head only; the body is never read and
+  // the connection is closed once the head has come.
+  std::expected<Head, Failure> head_of(Outgoing request);
+
  private:
   Client();
   struct Loop;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,11 @@ class Connection {
   bool closed_by_client(int seconds = 5) {
     timeval limit{seconds, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // A client that closes with unread data in its buffer resets the
+    // connection instead of ending it; both are a close.
     char byte;
-    return ::recv(fd_, &byte, 1, 0) == 0;
+    ssize_t got = ::recv(fd_, &byte, 1, 0);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
   }
 
  private:

@@ -83,6 +83,8 @@ void Bridge::handle(WebKitURISchemeRequest* request, std::string_view command,
   call.body = read_body(request);
   if (found->raw) {
     call.headers = read_headers(request);
+    auto type = call.headers.find("content-type");
+    call.body_is_json = type != call.headers.end() && type->second.starts_with("application/json");
   } else {
     call.args = call.body.empty() ? Json::object() : Json::parse(call.body, nullptr, false);
     call.body.clear();

@@ -94,12 +94,10 @@ bool allowed(std::string_view address) {
   return check(address).has_value();
 }
 
-std::expected<Endpoint, std::string> endpoint_of(std::string_view address) {
+std::expected<std::string, std::string> origin_of(std::string_view address) {
   auto checked = check(address);
   if (!checked) return std::unexpected(checked.error());
-  const url::Url& parsed = checked->parsed;
-  auto port = parsed.port ? parsed.port : url::default_port(parsed.scheme);
-  return Endpoint{parsed.host->text, port.value_or(0)};
+  return checked->parsed.origin();
 }
 
 }  // namespace tarnwell

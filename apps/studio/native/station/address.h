@@ -4,7 +4,6 @@
 // no query, no user), and plain http only to this computer or a private
 // network.
 
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -27,23 +26,13 @@ bool allowed(std::string_view address);
 // Whether a host is on this computer or a private network.
 bool is_nearby(const url::Host& host);
 
-// Where the HTTP client must connect for a station address. The rules judge
-// the host as the WHATWG parser reads it, while the address keeps the user's
+// Where requests for a station address go: its origin as the WHATWG parser
+// writes it ("http://127.0.0.1:9000" for "http://127.1:9000"). The rules
+// judge the host as the parser reads it, while the address keeps the user's
 // text; an HTTP client that parsed that text itself could reach another host
-// ("http://0x7f.1" is 127.0.0.1 to the parser). The relay pins its
-// connections to this endpoint so that the host judged is the host reached.
-struct Endpoint {
-  // The host as the parser serializes it: "127.0.0.1", "[::1]" (IPv6 in
-  // brackets, as CURLOPT_CONNECT_TO and CURLOPT_RESOLVE take it), or an
-  // ASCII domain name.
-  std::string host;
-  // The port the address names, or its scheme's own.
-  std::uint16_t port = 0;
-
-  friend bool operator==(const Endpoint&, const Endpoint&) = default;
-};
-
-// The endpoint of an address that passes the rules, or the rule's sentence.
-std::expected<Endpoint, std::string> endpoint_of(std::string_view address);
+// ("http://0x7f.1" is 127.0.0.1 to the parser), and text after the host that
+// the parser reads as the empty path ("/.", "/%2e") must not reach the
+// station's path. The parser's origin leaves no room for either.
+std::expected<std::string, std::string> origin_of(std::string_view address);
 
 }  // namespace tarnwell

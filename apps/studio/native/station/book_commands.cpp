@@ -1,6 +1,7 @@
 #include "station/book_commands.h"
 
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "identity.h"

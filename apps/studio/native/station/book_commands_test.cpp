@@ -35,11 +35,19 @@ class BookCommandsTest : public testing::Test {
   void SetUp() override {
     // No secret store answers, so keys go to key files and the tests do not
     // depend on the desktop they run on.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_bus = bus;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
     shell.config = dir / "config" / "org.tarnwell.studio";
     add_book_commands(registry);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    if (saved_bus) {
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus->c_str(), 1);
+    } else {
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    fs::remove_all(dir);
+  }
 
   Answer call(std::string_view name, Json args = Json::object()) {
     Request request;
@@ -62,6 +70,7 @@ class BookCommandsTest : public testing::Test {
   }
 
   fs::path dir = make_temporary_folder();
+  std::optional<std::string> saved_bus;
   Stations stations;
   Updates updates;
   RecordingShell shell;

@@ -1,27 +1,34 @@
 #pragma once
-// Stations: the managed state of the station book and the relay. It holds
-// the lock under which all work on the station book runs; the relay's HTTP
-// client and its requests in flight join it with the relay.
+// Stations: the managed state of the station book and the relay: the HTTP
+// client for every request to a station, the relay's requests in flight,
+// and the lock under which all work on the station book runs.
 
+#include <memory>
 #include <mutex>
+
+#include "net/client.h"
+#include "station/requests.h"
 
 namespace tarnwell {
 
 class Stations {
  public:
-  Stations() = default;
+  // Throws when no HTTP client with TLS can be made: the program cannot
+  // start without one.
+  Stations();
   Stations(const Stations&) = delete;
   Stations& operator=(const Stations&) = delete;
 
+  net::Client& client() { return *client_; }
+  Requests& requests() { return requests_; }
   std::mutex& book_lock() { return book_lock_; }
 
-  // Stops every relayed request in flight. No request can be in flight until
-  // the relay registers its requests here, so for now there is nothing to
-  // stop; the callers that leave a station already call it, so that the
-  // order of leaving (stop first, then change the book) holds from the start.
-  void stop_all() {}
+  // Stops every relayed request in flight.
+  void stop_all() { requests_.stop_all(); }
 
  private:
+  std::unique_ptr<net::Client> client_;
+  Requests requests_;
   std::mutex book_lock_;
 };
 

@@ -20,7 +20,7 @@ void lock_whole(int fd) {
 }
 
 int open_lock_file(const std::filesystem::path& folder) {
-  return ::open((folder / lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  return ::open((folder / lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
 }  // namespace
@@ -35,6 +35,8 @@ BookFolder BookFolder::hold(std::filesystem::path path) {
     }
     if (errno != ENOENT) return folder;
 
+    // The folder above is the desktop's configuration folder, which a new
+    // account may not have yet.
     std::filesystem::path parent = folder.path_.parent_path();
     std::error_code ignored;
     std::filesystem::create_directories(parent, ignored);

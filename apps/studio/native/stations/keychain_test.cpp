@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <gio/gio.h>
 
+#include "station/book_commands.h"
+#include "station/stations.h"
 #include "stations/shelf.h"
+#include "update/updates.h"
 
 namespace tarnwell {
 namespace {
@@ -133,6 +136,38 @@ TEST_F(RealSecretService, TheShelfKeepsKeysInTheStoreAndNotOnDisk) {
   ASSERT_TRUE(left->held);
   EXPECT_EQ(left->held->key, "tw_shelf");
   EXPECT_EQ(looked_up("http://127.1:8080"), std::nullopt);
+}
+
+class FolderShell : public Shell {
+ public:
+  explicit FolderShell(fs::path config) : config_(std::move(config)) {}
+  void set_title(std::string_view) override {}
+  fs::path config_dir() const override { return config_; }
+  fs::path data_dir() const override { return {}; }
+  void restart() override {}
+
+ private:
+  fs::path config_;
+};
+
+// As the app uses the store: every piece of book work on a thread of its own.
+TEST_F(RealSecretService, KeysKeptOnOneBookThreadAreReadOnTheNext) {
+  Stations stations;
+  Updates updates;
+  FolderShell shell(dir / "config");
+  App app{stations, updates, shell};
+  auto saved = save(app, "https://threads.example.org", "tw_threads");
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->kept, Kept::Keychain);
+  for (int i = 0; i < 3; ++i) {
+    auto found = here(app);
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(found->key, "tw_threads");
+  }
+  auto left = with_shelf(app, [](Shelf& shelf) { return shelf.sign_out("s1"); });
+  ASSERT_TRUE(left) << left.error();
+  EXPECT_EQ(left->held->key, "tw_threads");
+  EXPECT_EQ(looked_up("https://threads.example.org"), std::nullopt);
 }
 
 using NoSecretService = BookFixture;

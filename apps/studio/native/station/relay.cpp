@@ -1,0 +1,289 @@
+#include "station/relay.h"
+
+#include <array>
+#include <future>
+#include <mutex>
+#include <utility>
+
+#include "station/address.h"
+#include "station/book_commands.h"
+#include "station/stations.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr std::string_view login_ended_body = R"({"error":"Your sign-in has ended. Sign in again."})";
+constexpr std::string_view end_message = R"({"end":true})";
+constexpr auto desk_busy_limit = std::chrono::seconds(5);
+
+bool visible(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
+bool method_token(std::string_view method) {
+  constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
+  if (method.empty()) return false;
+  for (char c : method) {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter && marks.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Control characters and white space of every kind, which a path must not hold.
+bool refused_in_path(char32_t c) {
+  return c <= 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Decodes UTF-8 leniently: a byte that starts no valid sequence stands for itself.
+template <class Visit>
+void each_code_point(std::string_view text, Visit visit) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > text.size()) length = 1;
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t j = 1; j < length; ++j) c = (c << 6) | (static_cast<unsigned char>(text[i + j]) & 0x3F);
+    visit(c);
+    i += length;
+  }
+}
+
+Json head_json(std::uint32_t id, int status, std::string_view text, std::optional<std::string> type) {
+  Json head;
+  head["id"] = id;
+  head["status"] = status;
+  head["status_text"] = text;
+  head["content_type"] = type ? Json(*type) : Json(nullptr);
+  return head;
+}
+
+std::string failure_sentence(const net::Failure& failure) {
+  return failure.timeout ? "The station did not answer." : failure.text;
+}
+
+// What one relayed request shares between the command, which waits for the
+// head, and the network thread, which streams the body.
+struct Relayed {
+  App& app;
+  std::shared_ptr<Channel> channel;
+  std::promise<Answer> head;
+  std::shared_future<std::weak_ptr<net::Transfer>> transfer;
+  bool head_given = false;
+  bool discard = false;  // the station's answer was replaced by the sign-in-ended one
+  std::uint32_t id = 0;
+  const net::Transfer* self = nullptr;
+};
+
+Answer station_fetch(Request& request, App& app) {
+  auto station = here(app);
+  if (!station) return std::unexpected(station.error());
+
+  auto named = header(request.headers, "x-station-id");
+  if (!named) return std::unexpected("The request names no station.");
+  if (*named != station->station.id) return std::unexpected("This window has moved to another station.");
+
+  std::string method = header(request.headers, "x-station-method").value_or("GET");
+  for (char& c : method) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (!method_token(method)) return std::unexpected("not a method: " + method);
+
+  std::string path = header(request.headers, "x-station-path").value_or("");
+  if (!clean_path(path)) return std::unexpected("not a station path: " + path);
+
+  auto reference = header(request.headers, "x-station-channel");
+  if (!reference) return std::unexpected("no channel for the answer");
+  auto channel = request.channels(*reference);
+  if (!channel) return std::unexpected(channel.error());
+
+  auto body = request_bytes(request.body, request.body_is_json);
+  if (!body) return std::unexpected(body.error());
+
+  auto origin = origin_of(station->station.url);
+  if (!origin) return std::unexpected(origin.error());
+
+  net::Outgoing outgoing;
+  outgoing.method = method;
+  outgoing.url = *origin + path;
+  outgoing.headers.push_back("Authorization: Bearer " + station->key);
+  if (auto type = header(request.headers, "x-station-content-type")) outgoing.headers.push_back("Content-Type: " + *type);
+  outgoing.body = std::move(*body);
+
+  auto relayed = std::make_shared<Relayed>(Relayed{app, std::move(*channel)});
+  std::promise<std::weak_ptr<net::Transfer>> started;
+  relayed->transfer = started.get_future().share();
+  auto head = relayed->head.get_future();
+  Requests& requests = app.stations.requests();
+
+  net::Listener listener;
+  listener.head = [relayed, &requests](const net::Head& answer) {
+    relayed->head_given = true;
+    relayed->id = requests.next_id();
+    if (is_login_redirect(answer)) {
+      relayed->discard = true;
+      relayed->channel->send_bytes(login_ended_body);
+      relayed->channel->send_json(end_message);
+      relayed->head.set_value(head_json(relayed->id, 401, "Unauthorized", "application/json"));
+      return;
+    }
+    auto transfer = relayed->transfer.get().lock();
+    relayed->self = transfer.get();
+    requests.add(relayed->id, std::move(transfer));
+    relayed->head.set_value(head_json(relayed->id, answer.status, status_text(answer.status),
+                                      answer.header("content-type")));
+  };
+  listener.body = [relayed, &requests](std::string_view piece) {
+    if (relayed->discard) return false;
+    if (relayed->channel->send_bytes(piece)) return true;
+    // The page that owns the channel is gone: stop reading, send nothing more.
+    requests.finish(relayed->id, relayed->self);
+    return false;
+  };
+  listener.done = [relayed, &requests](std::optional<net::Failure> failure) {
+    if (!relayed->head_given) {
+      relayed->head.set_value(std::unexpected(failure ? failure_sentence(*failure) : "The station did not answer."));
+      return;
+    }
+    if (relayed->discard) return;
+    if (failure) {
+      relayed->channel->send_json(Json{{"error", failure->text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+    } else {
+      relayed->channel->send_json(end_message);
+    }
+    requests.finish(relayed->id, relayed->self);
+  };
+
+  auto transfer = app.stations.client().start(std::move(outgoing), std::move(listener));
+  started.set_value(transfer);
+  return head.get();
+}
+
+}  // namespace
+
+std::optional<std::string> header(const Headers& headers, std::string_view name) {
+  auto found = headers.find(std::string(name));
+  if (found == headers.end() || !visible(found->second)) return std::nullopt;
+  return found->second;
+}
+
+bool clean_path(std::string_view path) {
+  if (path == "/health") return true;
+  if (!path.starts_with("/api/")) return false;
+  if (path.find("..") != std::string_view::npos) return false;
+  if (path.find_first_of("#\\") != std::string_view::npos) return false;
+  bool refused = false;
+  each_code_point(path, [&](char32_t c) { refused = refused || refused_in_path(c); });
+  return !refused;
+}
+
+std::expected<std::string, std::string> request_bytes(std::string_view payload, bool is_json) {
+  if (!is_json) return std::string(payload);
+  Json value = Json::parse(payload, nullptr, false);
+  if (value.is_discarded()) return std::unexpected("the request body is not JSON");
+  if (value.is_null()) return std::string();
+  if (value.is_array()) {
+    std::string bytes;
+    bytes.reserve(value.size());
+    for (const auto& element : value) {
+      if (!element.is_number_integer() || element.get<std::int64_t>() < 0 || element.get<std::int64_t>() > 255) {
+        return std::unexpected("a request body that is not bytes");
+      }
+      bytes += static_cast<char>(element.get<int>());
+    }
+    return bytes;
+  }
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string_view status_text(int status) {
+  static constexpr std::array<std::pair<int, std::string_view>, 62> phrases{{
+      {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
+      {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non Authoritative Information"},
+      {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"}, {207, "Multi-Status"},
+      {208, "Already Reported"}, {226, "IM Used"}, {300, "Multiple Choices"}, {301, "Moved Permanently"},
+      {302, "Found"}, {303, "See Other"}, {304, "Not Modified"}, {305, "Use Proxy"},
+      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
+      {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"},
+      {406, "Not Acceptable"}, {407, "Proxy Authentication Required"}, {408, "Request Timeout"},
+      {409, "Conflict"}, {410, "Gone"}, {411, "Length Required"}, {412, "Precondition Failed"},
+      {413, "Payload Too Large"}, {414, "URI Too Long"}, {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"}, {417, "Expectation Failed"}, {418, "I'm a teapot"},
+      {421, "Misdirected Request"}, {422, "Unprocessable Entity"}, {423, "Locked"}, {424, "Failed Dependency"},
+      {426, "Upgrade Required"}, {428, "Precondition Required"}, {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
+      {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
+      {510, "Not Extended"}, {511, "Network Authentication Required"}, {425, "Too Early"},
+  }};
+  for (const auto& [code, phrase] : phrases) {
+    if (code == status) return phrase;
+  }
+  return "";
+}
+
+bool is_login_redirect(const net::Head& head) {
+  if (head.status < 300 || head.status > 399) return false;
+  auto location = head.header("location");
+  return location && visible(*location) && location->find("/login") != std::string::npos;
+}
+
+std::optional<std::string> strips_open(std::string_view studio_view) {
+  Json view = Json::parse(studio_view, nullptr, false);
+  if (!view.is_object()) return std::nullopt;
+  auto desk = view.find("desk");
+  auto sources = view.find("sources");
+  if (desk == view.end() || !desk->is_object() || sources == view.end() || !sources->is_array()) return std::nullopt;
+  auto reachable = desk->find("reachable");
+  auto playout = desk->find("playout");
+  if (reachable == desk->end() || !reachable->is_boolean() || playout == desk->end() || !playout->is_object()) {
+    return std::nullopt;
+  }
+  auto connected = playout->find("connected");
+  if (connected == playout->end() || !connected->is_boolean()) return std::nullopt;
+  int open = 0;
+  for (const auto& strip : *sources) {
+    if (!strip.is_object()) return std::nullopt;
+    auto on_air = strip.find("on_air");
+    auto mute = strip.find("mute");
+    if (on_air == strip.end() || !on_air->is_boolean() || mute == strip.end() || !mute->is_boolean()) {
+      return std::nullopt;
+    }
+    if (on_air->get<bool>() && !mute->get<bool>()) ++open;
+  }
+  if (open == 0) return std::nullopt;
+  std::string phrase = open == 1 ? "1 strip is open on the desk" : std::to_string(open) + " strips are open on the desk";
+  std::string state = reachable->get<bool>() && connected->get<bool>() ? "The station is on air" : "The room is open";
+  return state + ": " + phrase + ". Updating waits until nothing is open.";
+}
+
+std::optional<std::string> desk_busy(App& app) {
+  auto station = here(app);
+  if (!station) return std::nullopt;
+  auto origin = origin_of(station->station.url);
+  if (!origin) return std::nullopt;
+  net::Outgoing outgoing;
+  outgoing.url = *origin + "/api/v1/studio";
+  outgoing.headers.push_back("Authorization: Bearer " + station->key);
+  outgoing.time_limit = desk_busy_limit;
+  auto answer = app.stations.client().fetch(std::move(outgoing), 16 << 20);
+  if (!answer) return std::nullopt;
+  return strips_open(answer->body);
+}
+
+void add_relay_commands(Registry& registry) {
+  registry.add({"station_fetch", {}, Runs::Async, station_fetch, true});
+  registry.add({"station_stop", {{"id", Arg::U32}}, Runs::Main, [](Request& request, App& app) -> Answer {
+                  app.stations.requests().stop(request.args["id"].get<std::uint32_t>());
+                  return nullptr;
+                }});
+}
+
+}  // namespace tarnwell

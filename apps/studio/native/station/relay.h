@@ -1,0 +1,45 @@
+#pragma once
+// The station request relay: every request of the interface reaches the
+// current station with its key attached, and the answer's body streams back
+// to the page on a progress channel as it arrives.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app.h"
+#include "command.h"
+#include "net/client.h"
+#include "registry.h"
+
+namespace tarnwell {
+
+// A relay header's value, present only when made of visible ASCII and tabs.
+std::optional<std::string> header(const Headers& headers, std::string_view name);
+
+// Whether a path (with its query) may be relayed to the station.
+bool clean_path(std::string_view path);
+
+// The request body from the call's payload: raw bytes as they are, or from
+// JSON: null is no body, an array of byte values those bytes, any other
+// value its compact text.
+std::expected<std::string, std::string> request_bytes(std::string_view payload, bool is_json);
+
+// The standard reason phrase of a status, or empty text.
+std::string_view status_text(int status);
+
+// An answer that sends the client to the station's sign-in page: the key's
+// sign-in has ended there.
+bool is_login_redirect(const net::Head& head);
+
+// The phrase of the desk-busy check for a studio view, or nothing when no
+// strip is open (or the view cannot be read as desk facts).
+std::optional<std::string> strips_open(std::string_view studio_view);
+
+// Asked before the program replaces itself: a sentence when the current
+// station's desk has strips open, else nothing. Never fails.
+std::optional<std::string> desk_busy(App& app);
+
+void add_relay_commands(Registry& registry);
+
+}  // namespace tarnwell

@@ -1,0 +1,46 @@
+#include "station/requests.h"
+
+#include <vector>
+
+namespace tarnwell {
+
+void Requests::add(std::uint32_t id, std::shared_ptr<net::Transfer> transfer) {
+  std::lock_guard guard(lock_);
+  running_[id] = std::move(transfer);
+}
+
+bool Requests::finish(std::uint32_t id, const net::Transfer* transfer) {
+  std::lock_guard guard(lock_);
+  auto found = running_.find(id);
+  if (found == running_.end() || found->second.get() != transfer) return false;
+  running_.erase(found);
+  return true;
+}
+
+void Requests::stop(std::uint32_t id) {
+  std::shared_ptr<net::Transfer> transfer;
+  {
+    std::lock_guard guard(lock_);
+    auto found = running_.find(id);
+    if (found == running_.end()) return;
+    transfer = std::move(found->second);
+    running_.erase(found);
+  }
+  client_.stop(transfer);
+}
+
+void Requests::stop_all() {
+  std::unordered_map<std::uint32_t, std::shared_ptr<net::Transfer>> all;
+  {
+    std::lock_guard guard(lock_);
+    all.swap(running_);
+  }
+  for (auto& [id, transfer] : all) client_.stop(transfer);
+}
+
+std::size_t Requests::size() {
+  std::lock_guard guard(lock_);
+  return running_.size();
+}
+
+}  // namespace tarnwell

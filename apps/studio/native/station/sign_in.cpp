@@ -1,0 +1,186 @@
+#include "station/sign_in.h"
+
+#include <chrono>
+
+#include "station/address.h"
+#include "station/book_commands.h"
+#include "station/relay.h"
+#include "station/stations.h"
+#include "text.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr auto end_sign_in_limit = std::chrono::seconds(5);
+constexpr std::string_view nobody_answered = "No station answered at that address.";
+
+std::string arg(const Request& request, const char* name) { return request.args[name].get<std::string>(); }
+
+std::string trimmed(const Request& request, const char* name) {
+  return std::string(trim_white_space(arg(request, name)));
+}
+
+// A request to a path on the station of an address that passed the rules.
+net::Outgoing to_station(std::string_view address, std::string path) {
+  net::Outgoing outgoing;
+  outgoing.url = origin_of(address).value_or(std::string(address)) + path;
+  return outgoing;
+}
+
+bool login_redirect(const SignInAnswer& answer) {
+  return answer.status >= 300 && answer.status <= 399 && answer.location &&
+         answer.location->find("/login") != std::string::npos;
+}
+
+// POSTs one of the three session requests. The bearer word is a placeholder
+// the station expects on every request, not a credential.
+Result<SignInAnswer> post_sign_in(App& app, std::string_view address, std::string path, const Json& body) {
+  net::Outgoing outgoing = to_station(address, std::move(path));
+  outgoing.method = "POST";
+  outgoing.headers = {"Authorization: Bearer sign-in", "Content-Type: application/json"};
+  // The keys are in alphabetical order already; ordered_json keeps them so.
+  outgoing.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  auto answer = app.stations.client().fetch(std::move(outgoing));
+  if (!answer) return std::unexpected(std::string(nobody_answered));
+  SignInAnswer read;
+  read.status = answer->head.status;
+  if (auto location = answer->head.header("location"); location) {
+    bool visible = true;
+    for (char c : *location) visible = visible && (c == '\t' || (c >= 0x20 && c <= 0x7E));
+    if (visible) read.location = *location;
+  }
+  read.body = lossy_utf8(answer->body);
+  return read;
+}
+
+Result<Json> keep_sign_in(App& app, std::string_view address, const SignInAnswer& answer,
+                          std::string_view refusal) {
+  if (login_redirect(answer)) return std::unexpected(std::string(refusal));
+  if (answer.status != 201) return std::unexpected(refusal_text(answer.status, answer.body));
+  Json body = Json::parse(answer.body, nullptr, false);
+  if (body.is_discarded()) return std::unexpected("The station's answer was not understood.");
+  auto token = body.is_object() ? body.find("token") : body.end();
+  if (!body.is_object() || token == body.end() || !token->is_string() ||
+      !token->get_ref<const std::string&>().starts_with(sign_in_prefix)) {
+    return std::unexpected("The station's answer had no sign-in in it.");
+  }
+  auto info = save(app, address, token->get<std::string>());
+  if (!info) return std::unexpected(info.error());
+  Json signed_in;
+  signed_in["station"] = info_json(*info);
+  signed_in["account"] = body.contains("account") ? body["account"] : Json(nullptr);
+  auto expires = body.find("expires_ms");
+  signed_in["expires_ms"] = expires != body.end() && expires->is_number_unsigned() ? expires->get<std::uint64_t>() : 0;
+  return signed_in;
+}
+
+Answer station_check(Request& request, App& app) {
+  auto address = clean_url(arg(request, "url"));
+  if (!address) return std::unexpected(address.error());
+  net::Outgoing outgoing = to_station(*address, "/api/v1/carts");
+  outgoing.headers = {"Authorization: Bearer " + trimmed(request, "key")};
+  // Only the status matters: the body is never read.
+  auto head = app.stations.client().head_of(std::move(outgoing));
+  if (!head) return std::unexpected(std::string(nobody_answered));
+  if (is_login_redirect(*head)) return 401;
+  return head->status;
+}
+
+Answer station_sign_in(Request& request, App& app) {
+  auto address = clean_url(arg(request, "url"));
+  if (!address) return std::unexpected(address.error());
+  Json body;
+  body["password"] = arg(request, "password");
+  body["username"] = trimmed(request, "username");
+  auto answer = post_sign_in(app, *address, "/api/v1/sessions", body);
+  if (!answer) return std::unexpected(answer.error());
+  return keep_sign_in(app, *address, *answer, "That username and password do not match an account here.");
+}
+
+Answer station_code_ask(Request& request, App& app) {
+  auto address = clean_url(arg(request, "url"));
+  if (!address) return std::unexpected(address.error());
+  Json body;
+  body["email"] = trimmed(request, "email");
+  body["username"] = trimmed(request, "username");
+  auto answer = post_sign_in(app, *address, "/api/v1/sessions/code", body);
+  if (!answer) return std::unexpected(answer.error());
+  if (answer->status == 202) return nullptr;
+  if (login_redirect(*answer)) return std::unexpected("The station refused that. Check the address and try again.");
+  return std::unexpected(refusal_text(answer->status, answer->body));
+}
+
+Answer station_code_finish(Request& request, App& app) {
+  auto address = clean_url(arg(request, "url"));
+  if (!address) return std::unexpected(address.error());
+  Json body;
+  body["code"] = trimmed(request, "code");
+  body["email"] = trimmed(request, "email");
+  body["username"] = trimmed(request, "username");
+  auto answer = post_sign_in(app, *address, "/api/v1/sessions/code/finish", body);
+  if (!answer) return std::unexpected(answer.error());
+  return keep_sign_in(app, *address, *answer, "That code does not match, or has run out. Ask for a new one.");
+}
+
+Answer leave_current(App& app, bool forget) {
+  auto id = here_id(app);
+  if (!id) return std::unexpected(id.error());
+  if (!*id) return nullptr;
+  auto left = leave(app, **id, forget);
+  if (!left) return std::unexpected(left.error());
+  return nullptr;
+}
+
+Answer leave_command(Request& request, App& app, bool forget) {
+  auto left = leave(app, arg(request, "id"), forget);
+  if (!left) return std::unexpected(left.error());
+  return *left;
+}
+
+}  // namespace
+
+std::string refusal_text(int status, std::string_view body) {
+  Json parsed = Json::parse(body, nullptr, false);
+  if (parsed.is_object()) {
+    auto error = parsed.find("error");
+    if (error != parsed.end() && error->is_string()) return error->get<std::string>();
+  }
+  if (status == 404 || status == 405) return "That station does not offer staff sign-in yet: use its station key.";
+  return "The station answered " + std::to_string(status) + ".";
+}
+
+Result<Json> leave(App& app, std::string_view id, bool forget) {
+  auto current = here_id(app);
+  if (!current) return std::unexpected(current.error());
+  if (*current && **current == id) app.stations.stop_all();
+  auto left = with_shelf(app, [&](Shelf& shelf) { return forget ? shelf.remove(id) : shelf.sign_out(id); });
+  if (!left) return std::unexpected(left.error());
+  if (left->held && left->held->key.starts_with(sign_in_prefix)) {
+    net::Outgoing outgoing = to_station(left->held->station.url, "/api/v1/sessions/me");
+    outgoing.method = "DELETE";
+    outgoing.headers = {"Authorization: Bearer " + left->held->key};
+    outgoing.time_limit = end_sign_in_limit;
+    // The local sign-out is stored already; what the station says changes nothing.
+    (void)app.stations.client().fetch(std::move(outgoing), 64 << 10);
+  }
+  retitle(app.shell, left->book);
+  return listed(left->book);
+}
+
+void add_sign_in_commands(Registry& registry) {
+  auto s = Arg::String;
+  registry.add({"station_check", {{"url", s}, {"key", s}}, Runs::Async, station_check});
+  registry.add({"station_sign_in", {{"url", s}, {"username", s}, {"password", s}}, Runs::Async, station_sign_in});
+  registry.add({"station_code_ask", {{"url", s}, {"username", s}, {"email", s}}, Runs::Async, station_code_ask});
+  registry.add({"station_code_finish", {{"url", s}, {"username", s}, {"email", s}, {"code", s}}, Runs::Async,
+                station_code_finish});
+  registry.add({"station_sign_out", {}, Runs::Async, [](Request&, App& app) { return leave_current(app, false); }});
+  registry.add({"station_forget", {}, Runs::Async, [](Request&, App& app) { return leave_current(app, true); }});
+  registry.add({"stations_sign_out", {{"id", s}}, Runs::Async,
+                [](Request& request, App& app) { return leave_command(request, app, false); }});
+  registry.add({"stations_remove", {{"id", s}}, Runs::Async,
+                [](Request& request, App& app) { return leave_command(request, app, true); }});
+}
+
+}  // namespace tarnwell
