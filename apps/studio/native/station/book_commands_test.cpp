@@ -6,57 +6,16 @@
 #include <fstream>
 #include <future>
 
-#include "station/stations.h"
-#include "update/updates.h"
+#include "station/test_app.h"
 
 namespace tarnwell {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingShell : public Shell {
- public:
-  void set_title(std::string_view title) override { titles.emplace_back(title); }
-  fs::path config_dir() const override { return config; }
-  fs::path data_dir() const override { return {}; }
-  void restart() override {}
-
-  fs::path config;
-  std::vector<std::string> titles;
-};
-
-fs::path make_temporary_folder() {
-  std::string pattern = (fs::temp_directory_path() / "book-commands-test-XXXXXX").string();
-  return ::mkdtemp(pattern.data());
-}
-
-class BookCommandsTest : public testing::Test {
+class BookCommandsTest : public testing::StationTest {
  protected:
-  void SetUp() override {
-    // No secret store answers, so keys go to key files and the tests do not
-    // depend on the desktop they run on.
-    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_bus = bus;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
-    shell.config = dir / "config" / "org.tarnwell.studio";
-    add_book_commands(registry);
-  }
-  void TearDown() override {
-    if (saved_bus) {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus->c_str(), 1);
-    } else {
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-    fs::remove_all(dir);
-  }
-
-  Answer call(std::string_view name, Json args = Json::object()) {
-    Request request;
-    request.args = std::move(args);
-    std::promise<Answer> answer;
-    EXPECT_TRUE(registry.call(name, std::move(request), app, runtime,
-                              [&](Answer result) { answer.set_value(std::move(result)); }));
-    return answer.get_future().get();
-  }
+  BookCommandsTest() { shell.config = dir / "config" / "org.tarnwell.studio"; }
 
   std::string book_file() const {
     std::ifstream in(shell.config / "stations.json", std::ios::binary);
@@ -68,15 +27,6 @@ class BookCommandsTest : public testing::Test {
     EXPECT_TRUE(answer) << answer.error();
     return answer.value_or(nullptr);
   }
-
-  fs::path dir = make_temporary_folder();
-  std::optional<std::string> saved_bus;
-  Stations stations;
-  Updates updates;
-  RecordingShell shell;
-  App app{stations, updates, shell};
-  Runtime runtime;
-  Registry registry;
 };
 
 TEST_F(BookCommandsTest, ListOnAComputerThatNeverHadTheProgramWritesNothing) {
