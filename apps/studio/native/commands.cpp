@@ -6,6 +6,7 @@
 #include "station/book_commands.h"
 #include "station/relay.h"
 #include "station/sign_in.h"
+#include "update/engine.h"
 
 namespace tarnwell {
 
@@ -16,6 +17,7 @@ Registry make_registry() {
   add_open_commands(registry);
   add_relay_commands(registry);
   add_sign_in_commands(registry);
+  add_update_commands(registry);
   return registry;
 }
 

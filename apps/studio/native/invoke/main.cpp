@@ -7,13 +7,16 @@
 //      {"sleep_ms": N}
 // Out: {"ok": RESULT} or {"error": SENTENCE} for each call, in call order;
 //      {"channel": N, "bytes": BASE64} or {"channel": N, "json": TEXT} as
-//      each channel message is sent; {"title": TEXT} for each title change.
+//      each channel message is sent; {"title": TEXT} for each title change;
+//      {"restart": PATH} when an update or rollback would start the program
+//      again, after which it exits 0 at once.
 // At the end of input it waits for every call to answer and every channel
 // to close, then exits 0.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -116,8 +119,13 @@ class PrintedShell : public Shell {
   void set_title(std::string_view title) override { out_.line({{"title", title}}); }
   std::filesystem::path config_dir() const override { return user_config_dir(); }
   std::filesystem::path data_dir() const override { return user_data_dir(); }
-  // Without a window there is nothing to start again.
-  void restart() override {}
+  // Without a window nothing is started again: the line names the program
+  // the app would run now, and this process ends as the app's would.
+  void restart() override {
+    const char* appimage = std::getenv("APPIMAGE");
+    out_.line({{"restart", appimage ? appimage : "/proc/self/exe"}});
+    std::_Exit(0);
+  }
 
  private:
   Output& out_;
