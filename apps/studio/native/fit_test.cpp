@@ -11,6 +11,11 @@ struct FitCase {
   bool maximize;
 };
 
+// Names the case in test listings.
+void PrintTo(const FitCase& c, std::ostream* out) {
+  *out << c.outer.width << "x" << c.outer.height << " on " << c.work_area.width << "x" << c.work_area.height;
+}
+
 class FitTest : public testing::TestWithParam<FitCase> {};
 
 TEST_P(FitTest, MaximizesOnlyWhenTheWindowSpillsOver) {

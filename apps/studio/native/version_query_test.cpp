@@ -12,6 +12,20 @@ struct Case {
   bool asks;
 };
 
+// Names the case in test listings; bytes that are not text are shown as escapes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << "[";
+  for (const char* arg : c.args) {
+    *out << " ";
+    for (const char* p = arg; *p; ++p) {
+      auto byte = static_cast<unsigned char>(*p);
+      if (byte >= 0x20 && byte < 0x7f) *out << *p;
+      else *out << "\\x" << std::hex << int(byte) << std::dec;
+    }
+  }
+  *out << " ]";
+}
+
 class VersionQueryTest : public testing::TestWithParam<Case> {};
 
 TEST_P(VersionQueryTest, OnlyTheExactWordsCount) {
