@@ -5,15 +5,15 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { launchChromium } from './chromium';
-import { startStation, type Station } from './station';
+import { startMorningStation, type SimStation } from './station';
 
-let station: Station;
+let station: SimStation;
 let browser: Browser;
 let context: BrowserContext;
 let page: Page;
 
 beforeAll(async () => {
-  station = await startStation();
+  station = await startMorningStation();
   browser = await launchChromium();
 });
 
@@ -23,7 +23,7 @@ afterAll(async () => {
 });
 
 beforeEach(async () => {
-  await station.sim('POST', '/_sim/reset', { seed: 'demo' });
+  await station.sim('/_sim/reset', { seed: 'demo' });
   context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   page = await context.newPage();
   await page.goto(`${station.url}/?token=${station.key}`);
@@ -53,7 +53,7 @@ describe('the frame', () => {
     await expect.poll(() => desk.textContent()).toContain('Joel Brandt · dj · not on air');
     await page.evaluate(() => Object.assign(window, { sameLoad: true }));
 
-    await station.sim('POST', '/_sim/studio', { op: 'join', identity: 'guest-zoe', name: 'Zoe Park', role: 'guest', slot: 5 });
+    await station.sim('/_sim/studio', { op: 'join', identity: 'guest-zoe', name: 'Zoe Park', role: 'guest', slot: 5 });
     await fetch(`${station.url}/api/v1/desk/commands`, {
       method: 'POST',
       headers: { Authorization: `Bearer ${station.key}`, 'Content-Type': 'application/json' },
@@ -68,11 +68,11 @@ describe('the frame', () => {
   it('tells of a dropped stream with its reason, and comes back when the station does', async () => {
     await expect.poll(() => linkChip().textContent()).toContain('Connected');
 
-    await station.sim('POST', '/_sim/misbehave', { stream: 'drop' });
+    await station.sim('/_sim/misbehave', { stream: 'drop' });
     await expect.poll(() => linkChip().textContent()).toContain('not connected');
     expect(await linkChip().getAttribute('title')).toBe('the control plane closed the stream');
 
-    await station.sim('DELETE', '/_sim/misbehave');
+    await station.sim('/_sim/misbehave', undefined, 'DELETE');
     await expect.poll(() => linkChip().textContent(), { timeout: 5000 }).toContain('Connected');
     // Once the station behaves, the link holds rather than flapping.
     await page.waitForTimeout(2500);

@@ -6,13 +6,13 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium, shotsFolder } from './chromium';
-import { startStation, type Station } from './station';
+import { startMorningStation, type SimStation } from './station';
 
-let station: Station;
+let station: SimStation;
 let browser: Browser;
 
 beforeAll(async () => {
-  station = await startStation();
+  station = await startMorningStation();
   browser = await launchChromium();
 });
 
@@ -95,6 +95,8 @@ describe('the themes', () => {
     const page = await open();
     for (const theme of ['Dark', 'Light', 'Night']) {
       await themes(page).getByRole('button', { name: theme }).click();
+      // Colours ease into the new theme; the picture is taken once they have.
+      await page.waitForTimeout(400);
       await page.screenshot({ path: join(shotsFolder(), `frame-${theme.toLowerCase()}.png`) });
       await page.locator('[data-panel="studio.step"] button').first().click();
       await page.keyboard.press('ArrowUp');

@@ -6,13 +6,13 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { launchChromium, shotsFolder } from './chromium';
-import { startStation, type Station } from './station';
+import { signIn, startMorningStation, type SimStation } from './station';
 
-let station: Station;
+let station: SimStation;
 let browser: Browser;
 
 beforeAll(async () => {
-  station = await startStation();
+  station = await startMorningStation();
   browser = await launchChromium();
 });
 
@@ -23,7 +23,7 @@ afterAll(async () => {
 
 describe('the window mode of a presenter whose show is not on air', () => {
   it('starts preparing, and goes live from the banner', async () => {
-    const token = await station.signIn('joel');
+    const token = await signIn(station, 'joel');
     const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
     await page.goto(`${station.url}/?token=${token}`);
 

@@ -18,7 +18,7 @@ function key(name: string, store: Store, perStation = false): StorageKey {
 }
 
 export const storageKeys = {
-  /** Browser only: the access token from the page's `token` parameter. */
+  /** Browser only: JSON `{ token, address }`, the page's `token` and the station it is for. */
   token: key('tarnwell.token', 'session'),
   /** The account whose Live or Preparing question this tab has settled. */
   prepareSettled: key('tarnwell.prepare.settled', 'session'),

@@ -132,20 +132,29 @@ describe('start', () => {
     answerInfo(here);
     await started;
 
-    expect(document.getElementById('app')?.textContent).toContain('https://one.radio.example');
+    expect(document.getElementById('app')?.textContent).toContain('one.radio.example');
   });
 
-  it.each([
-    ['the app with no station', 'tarnwell://studio.invalid/', ['Running in the studio app.', 'No station is set up yet.']],
-    ['a browser', 'http://127.0.0.1:8080/', ['Running in a browser.', 'Served by http://127.0.0.1:8080.']],
-  ])('tells in %s what it is', async (_setting, page, sentences) => {
-    atPage(page);
+  it('shows the way in when the app has no station, and asks that station nothing', async () => {
     core({ station_info: () => Promise.reject('The station book could not be read.') });
 
     await start();
 
     const text = document.getElementById('app')?.textContent ?? '';
     expect(text).toContain('Tarnwell');
-    for (const sentence of sentences) expect(text).toContain(sentence);
+    expect(text).toContain('No station is set up in this window yet.');
+    expect(document.querySelector('[data-panel="setup.sign-in"]')).not.toBeNull();
+    expect(commandsCalled()).toEqual(['station_info']);
+  });
+
+  it('brings up the window frame in a browser, on the station that served it', async () => {
+    atPage('http://127.0.0.1:8080/');
+    const fetchMock = vi.fn<typeof fetch>().mockRejectedValue(new TypeError('Failed to fetch'));
+    vi.stubGlobal('fetch', fetchMock);
+
+    await start();
+
+    expect(document.querySelector('[data-panel="studio.frame"]')).not.toBeNull();
+    expect(fetchMock.mock.calls.map(([address]) => String(address))).toContain('/api/v1/studio/events');
   });
 });

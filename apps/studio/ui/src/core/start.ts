@@ -1,7 +1,9 @@
 // How the interface starts: the saved theme first, so nothing is ever drawn
-// in the wrong colours; then, in the app, the current station; then the root.
+// in the wrong colours; a browser's token out of the address bar; then, in the
+// app, the current station; then the root.
 
 import { mount } from 'svelte';
+import { takeTokenFromAddress } from './access-token';
 import { loadBridge } from './bridge';
 import { currentStation } from './current-station.svelte';
 import { inApp } from './in-app';
@@ -32,6 +34,7 @@ export async function prepareStation(): Promise<void> {
 /** Starts the interface in the page's `#app` element. */
 export async function start(): Promise<void> {
   applyTheme(readTheme());
+  takeTokenFromAddress();
   await prepareStation();
   const target = document.getElementById('app');
   if (!target) throw new Error('The page has no element with the id "app".');

@@ -1,0 +1,77 @@
+// What the window frame starts when it mounts on a station: the session and
+// what depends on it, the station's version and time zone, the studio event
+// stream, the tab keys, the release of held keys and the tick.
+
+import { loadSession, session, signInEndedHere } from '../stations/session.svelte';
+import { applySnapshot } from './apply-snapshot';
+import { currentStation } from './current-station.svelte';
+import { releaseHeldKeys } from './held-keys';
+import { inApp } from './in-app';
+import { readSetup } from './setup-nag';
+import { showsList } from './shows-list.svelte';
+import { setSignInEndedHandler } from './sign-in-ended';
+import type { Snapshot } from './snapshot';
+import { jsonRequest } from './station-client';
+import { readStationVersion, rereadVersionWhenLive } from './station-version';
+import { startStudioEvents, type LinkState } from './studio-events';
+import { registerTeardown } from './teardown-registry';
+import { tabKeys } from './tabs';
+import { startTick } from './tick';
+import { ui } from './ui-state.svelte';
+
+function reportLink(state: LinkState, why: string): void {
+  const wasLive = ui.link === 'live';
+  ui.link = state;
+  ui.linkWhy = why;
+  if (state === 'live' && !wasLive) rereadVersionWhenLive();
+}
+
+// The session decides what else is read: the shows for a member of staff,
+// the setup for whoever may finish it.
+async function loadAccount(): Promise<void> {
+  await loadSession();
+  if (inApp() && currentStation.record) void readStationVersion();
+  const me = session.me;
+  if (me?.kind === 'staff') await showsList.load();
+  if (me && (me.kind === 'station' || me.role === 'admin')) await readSetup();
+}
+
+async function readZone(): Promise<void> {
+  try {
+    const answer = await jsonRequest<{ zone?: unknown }>('GET', '/api/v1/playout/zone');
+    if (typeof answer?.zone === 'string') ui.zone = answer.zone;
+  } catch {
+    // Times then show on this computer's clock face until the zone is known.
+  }
+}
+
+/** Starts the frame's work; returns the function that stops all of it. */
+export function startFrame(): () => void {
+  ui.restoreBank();
+  setSignInEndedHandler(signInEndedHere);
+  void loadAccount();
+  if (!inApp()) void readStationVersion();
+  void readZone();
+
+  const stopEvents = startStudioEvents((snapshot) => applySnapshot(snapshot as Snapshot), reportLink);
+  const unregisterEvents = registerTeardown('studio events', stopEvents);
+  // A key released while the window is hidden or has lost the focus never
+  // reaches the page, so held keys are let go as soon as that happens.
+  const hidden = () => {
+    if (document.hidden) releaseHeldKeys();
+  };
+  document.addEventListener('visibilitychange', hidden);
+  addEventListener('blur', releaseHeldKeys);
+  addEventListener('keydown', tabKeys);
+  const stopTick = startTick();
+
+  return () => {
+    stopTick();
+    removeEventListener('keydown', tabKeys);
+    removeEventListener('blur', releaseHeldKeys);
+    document.removeEventListener('visibilitychange', hidden);
+    unregisterEvents();
+    stopEvents();
+    setSignInEndedHandler(null);
+  };
+}

@@ -1,0 +1,49 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { readSetup, remindOfSetup } from './setup-nag';
+import { ui } from './ui-state.svelte';
+
+const fetchMock = vi.fn<typeof fetch>();
+const writeText = vi.fn<(text: string) => Promise<void>>();
+
+beforeEach(() => {
+  vi.stubGlobal('fetch', fetchMock);
+  vi.stubGlobal('navigator', { clipboard: { writeText } });
+  history.replaceState(null, '', '/');
+  ui.reset();
+});
+
+describe('the station’s setup', () => {
+  it.each([
+    ['pending', { status: 'pending', missing: ['time zone', 'fallback files'] }, ['time zone', 'fallback files']],
+    ['done', { status: 'done', missing: [] }, null],
+  ])('leaves the items to set only while it is %s', async (_case, answer, pending) => {
+    fetchMock.mockResolvedValue(Response.json(answer));
+    await readSetup();
+    expect(ui.setupPending).toEqual(pending);
+  });
+
+  it('copies the setup address of the control station and says where to go, for 15 seconds', async () => {
+    history.replaceState(null, '', '/?control=https://kestrel.radio.example/');
+    ui.setupPending = ['time zone'];
+    writeText.mockResolvedValue();
+
+    await remindOfSetup();
+
+    expect(writeText).toHaveBeenCalledWith('https://kestrel.radio.example/setup/');
+    expect(ui.note).toMatchObject({
+      tone: 'warning',
+      title: 'The station’s setup is not finished',
+      message:
+        'Open https://kestrel.radio.example/setup/ in your browser and sign in as an admin (the address is copied). Still to set: time zone.',
+    });
+    expect(ui.note!.until - Date.now()).toBeGreaterThan(14_000);
+  });
+
+  it('uses the page’s own origin, and still says where to go when copying fails', async () => {
+    writeText.mockRejectedValue(new Error('not allowed'));
+    await remindOfSetup();
+    expect(ui.note?.message).toBe(
+      `Open ${location.origin}/setup/ in your browser and sign in as an admin (the address is copied).`,
+    );
+  });
+});

@@ -1,0 +1,60 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { applySnapshot } from './apply-snapshot';
+import { goToTab, offered, tabKeys } from './tabs';
+import { ui } from './ui-state.svelte';
+
+function atStep(step: string): void {
+  applySnapshot({ now_ms: 1, step: { step, show: null, on_air: false, may_change: false, next: null } });
+}
+
+function press(code: string, init: KeyboardEventInit = { ctrlKey: true }): KeyboardEvent {
+  const event = new KeyboardEvent('keydown', { code, cancelable: true, ...init });
+  tabKeys(event);
+  return event;
+}
+
+beforeEach(() => ui.reset());
+
+describe('the tabs', () => {
+  it('go by ⌃ and the digit’s key position, closing Settings', () => {
+    atStep('full');
+    ui.settings = true;
+    expect(press('Digit3').defaultPrevented).toBe(true);
+    expect([ui.tab, ui.settings]).toEqual(['carts', false]);
+    press('Digit5', { metaKey: true });
+    expect(ui.tab).toBe('schedule');
+    press('Digit4');
+    expect(ui.tab).toBe('screener');
+  });
+
+  it.each([
+    ['with Shift', { ctrlKey: true, shiftKey: true }],
+    ['with Alt', { ctrlKey: true, altKey: true }],
+    ['without Ctrl', {}],
+  ])('leave a digit %s alone', (_case, init) => {
+    expect(press('Digit3', init).defaultPrevented).toBe(false);
+    expect(ui.tab).toBe('desk');
+  });
+
+  it('offer the Screener tab at Guests only while showing everything', () => {
+    atStep('guests');
+    expect(offered('screener')).toBe(false);
+    ui.setShowAll(true);
+    expect(offered('screener')).toBe(true);
+    goToTab('screener');
+    expect(ui.tab).toBe('screener');
+  });
+
+  it('show the Screener step note for ⌃2 at Guests, once per page load', () => {
+    atStep('guests');
+    press('Digit2');
+    expect(ui.tab).toBe('desk');
+    expect(ui.offNote).toMatchObject({
+      title: 'The Screener tab is off at Guests',
+      message: 'This show runs at Guests, so nobody is on the phones. The Screener tab comes with Full.',
+    });
+    ui.offNote = null;
+    press('Digit2');
+    expect(ui.offNote).toBeNull();
+  });
+});

@@ -1,0 +1,56 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { runResets } from '../core/reset-registry';
+import { accountName } from './account-name';
+import { loadSession, session, signInEndedHere } from './session.svelte';
+
+const fetchMock = vi.fn<typeof fetch>();
+
+beforeEach(() => {
+  vi.stubGlobal('fetch', fetchMock);
+  runResets();
+});
+
+describe('the sign-in-ended report', () => {
+  it('keeps the first of two sentences in the app', () => {
+    vi.stubGlobal('location', new URL('tarnwell://studio.invalid/'));
+    expect(signInEndedHere('Your sign-in was ended by an admin.')).toBe(true);
+    expect(signInEndedHere('Your sign-in has ended. Sign in again.')).toBe(true);
+    expect(session.ended).toBe('Your sign-in was ended by an admin.');
+  });
+
+  it('records nothing in a browser, where a 401 is an ordinary failure', () => {
+    expect(signInEndedHere('Your sign-in has ended. Sign in again.')).toBe(false);
+    expect(session.ended).toBeNull();
+  });
+});
+
+describe('reading the session', () => {
+  it.each([
+    ['a staff record', { kind: 'staff', role: 'producer', account: { id: 'a1', name: 'Noor' } }, true],
+    ['a record without a role', { kind: 'staff' }, false],
+    ['a role that is not text', { kind: 'station', role: 1 }, false],
+  ])('takes %s only when its kind and role are text', async (_case, body, taken) => {
+    fetchMock.mockResolvedValue(Response.json(body));
+    await loadSession();
+    expect(session.me).toEqual(taken ? body : null);
+    expect(session.loaded).toBe(true);
+  });
+
+  it('leaves none after a failed read, and still counts as loaded', async () => {
+    fetchMock.mockRejectedValue(new TypeError('Failed to fetch'));
+    await loadSession();
+    expect([session.me, session.loaded]).toEqual([null, true]);
+  });
+});
+
+describe('the name a window shows for its session', () => {
+  it.each([
+    [null, 'Station key', 'admin'],
+    [{ kind: 'station', role: 'owner' }, 'Station key', 'admin'],
+    [{ kind: 'staff', role: 'screener', account: { id: 's', name: 'Sam Whitlock' } }, 'Sam Whitlock', 'screener'],
+    [{ kind: 'staff', role: 'producer', account: { id: 'n', name: '', username: 'noor' } }, 'noor', 'producer'],
+    [{ kind: 'staff', role: 'admin' }, 'Signed in', 'admin'],
+  ])('for %j is %s, %s', (me, name, role) => {
+    expect(accountName(me)).toEqual({ name, role });
+  });
+});
