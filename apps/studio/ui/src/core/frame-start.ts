@@ -1,7 +1,9 @@
 // What the window frame starts when it mounts on a station: the session and
 // what depends on it, the station's version and time zone, the studio event
-// stream, the tab keys, the release of held keys and the tick.
+// stream, the tab keys, the release of held keys, the update check in the
+// app, and the tick.
 
+import { checkAfterStart } from '../admin/update-state.svelte';
 import { loadSession, session, signInEndedHere } from '../stations/session.svelte';
 import { applySnapshot } from './apply-snapshot';
 import { currentStation } from './current-station.svelte';
@@ -63,10 +65,12 @@ export function startFrame(): () => void {
   document.addEventListener('visibilitychange', hidden);
   addEventListener('blur', releaseHeldKeys);
   addEventListener('keydown', tabKeys);
+  const stopUpdateCheck = checkAfterStart();
   const stopTick = startTick();
 
   return () => {
     stopTick();
+    stopUpdateCheck();
     removeEventListener('keydown', tabKeys);
     removeEventListener('blur', releaseHeldKeys);
     document.removeEventListener('visibilitychange', hidden);
