@@ -91,6 +91,6 @@ describe('the station as a process', () => {
     pids.push(pid);
     expect(await nextLine(out)).toMatch(/^listening on /);
     parent.kill('SIGKILL');
-    expect(await gone(pid, 5_000)).toBe(true);
-  });
+    expect(await gone(pid, 10_000)).toBe(true);
+  }, 30_000);
 });

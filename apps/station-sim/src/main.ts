@@ -31,6 +31,9 @@ async function main(): Promise<void> {
   const stop = (): void => {
     if (stopping) return;
     stopping = true;
+    // A client that keeps its connection open must not keep the station
+    // alive: after a second it goes whatever is still open.
+    setTimeout(() => process.exit(0), 1000).unref();
     void station.close().then(() => process.exit(0));
   };
   process.on('SIGTERM', stop);

@@ -33,14 +33,15 @@ describe('the app', () => {
   });
 
   it('boots the interface from its private scheme, inside the app', async () => {
-    const where = await app.execute<{ origin: string; bridge: boolean; text: string }>(`
+    const where = await app.execute<{ origin: string; bridge: boolean; signIn: boolean }>(`
       return { origin: location.origin, bridge: typeof window.__tarnwell?.deliver === 'function',
-               text: document.querySelector('#app').innerText };
+               signIn: document.querySelector('[data-panel="setup.sign-in"]') !== null };
     `);
     expect(where.origin).toBe('tarnwell://studio.invalid');
     // The interface loads its bridge at start in the app, and only there.
     expect(where.bridge).toBe(true);
-    expect(where.text).toContain('Tarnwell');
+    // With no station in the book the window is the sign-in screen.
+    expect(where.signIn).toBe(true);
     mkdirSync(shots, { recursive: true });
     writeFileSync(join(shots, 'app-start.png'), await app.screenshot());
   });

@@ -4,6 +4,7 @@
 // app, and the tick.
 
 import { checkAfterStart } from '../admin/update-state.svelte';
+import { noteArrival } from '../stations/arrival';
 import { loadSession, session, signInEndedHere } from '../stations/session.svelte';
 import { applySnapshot } from './apply-snapshot';
 import { currentStation } from './current-station.svelte';
@@ -32,7 +33,7 @@ function reportLink(state: LinkState, why: string): void {
 // the setup for whoever may finish it.
 async function loadAccount(): Promise<void> {
   await loadSession();
-  if (inApp() && currentStation.record) void readStationVersion();
+  if (inApp() && currentStation.record) void readStationVersion().then(noteArrival);
   const me = session.me;
   if (me?.kind === 'staff') await showsList.load();
   if (me && (me.kind === 'station' || me.role === 'admin')) await readSetup();

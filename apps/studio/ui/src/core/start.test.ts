@@ -141,10 +141,10 @@ describe('start', () => {
     await start();
 
     const text = document.getElementById('app')?.textContent ?? '';
-    expect(text).toContain('Tarnwell');
-    expect(text).toContain('No station is set up in this window yet.');
+    expect(text).toContain('Your station’s address, then your username and password.');
     expect(document.querySelector('[data-panel="setup.sign-in"]')).not.toBeNull();
-    expect(commandsCalled()).toEqual(['station_info']);
+    // Only the book is asked, for an address to start with and other stations.
+    await vi.waitFor(() => expect(commandsCalled().sort()).toEqual(['station_info', 'station_last', 'stations_list']));
   });
 
   it('brings up the window frame in a browser, on the station that served it', async () => {

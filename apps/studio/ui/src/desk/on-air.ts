@@ -1,0 +1,65 @@
+// Whether listeners hear the room, and the chip each strip and each caller
+// shows for it. A source that is on air only reaches listeners when playout
+// takes the desk into the programme and automation does not hold the air;
+// otherwise it is merely open to the room, and says so.
+
+import { CHIPS, type Chip } from './chips';
+import type { DeskSnapshot, DeskSource, QueueCaller } from './desk-view';
+
+/** The room reaches listeners: playout is connected and automation does not hold the air. */
+export function roomReachesListeners(view: DeskSnapshot): boolean {
+  return view.desk?.playout.connected === true && view.mode !== 'auto';
+}
+
+/** Playout is up for the desk: the desk answers and playout takes it into the programme. */
+export function playoutUp(view: DeskSnapshot): boolean {
+  return view.desk?.reachable === true && view.desk.playout.connected;
+}
+
+/** An open strip is on air and not muted: something the room hears from it. */
+export function isOpen(source: Pick<DeskSource, 'on_air' | 'mute'>): boolean {
+  return source.on_air && !source.mute;
+}
+
+export function openCount(view: DeskSnapshot): number {
+  let n = 0;
+  for (const source of view.sources ?? []) if (isOpen(source)) n += 1;
+  return n;
+}
+
+/** A caller the screener sent to the desk whom the presenter has not yet taken. */
+export function sentNotTaken(source: DeskSource): boolean {
+  return source.role === 'caller' && source.caller?.sent === true && source.caller.taken !== true;
+}
+
+/** The chip of an occupied strip. */
+export function sourceChip(source: DeskSource, reaches: boolean): Chip {
+  if (source.on_air) {
+    if (source.mute) return CHIPS.muted;
+    return reaches ? CHIPS['on air'] : CHIPS.open;
+  }
+  if (source.cue) return CHIPS.cue;
+  if (sentNotTaken(source)) return CHIPS.ready;
+  return CHIPS.standby;
+}
+
+/** The chip of a strip nobody holds: it waits for someone while playout is up. */
+export function emptyStripChip(view: DeskSnapshot): Chip {
+  return view.desk?.playout.connected === true ? CHIPS.standby : CHIPS['playout down'];
+}
+
+/** The chips of a caller in the queue, the state first and then its warnings. */
+export function callerChips(caller: QueueCaller, reaches: boolean): Chip[] {
+  const dropped = caller.dropped_ms !== null;
+  const chips: Chip[] = [];
+  if (dropped) chips.push(CHIPS.dropped);
+  else if (caller.on_air) chips.push(reaches ? CHIPS['on air'] : CHIPS.open);
+  else if (caller.cue) chips.push(CHIPS.cue);
+  else if (caller.state === 'screening') chips.push(CHIPS.screening);
+  else if (caller.state === 'ready') chips.push(CHIPS.ready);
+  else chips.push(CHIPS.waiting);
+  if (caller.declined && !dropped) chips.push(CHIPS['desk busy']);
+  if (!dropped && caller.present && !caller.linked) chips.push(CHIPS['link degraded']);
+  if (caller.banned_before) chips.push(CHIPS['banned before']);
+  return chips;
+}
