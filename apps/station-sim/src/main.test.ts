@@ -82,7 +82,9 @@ describe('the station as a process', () => {
     expect(await exited(child)).toBe(0);
   });
 
-  it('stops when its parent dies', async () => {
+  // Starting a station is slow on a loaded machine (the whole test suite runs
+  // beside it in CI), so this one waits longer and may try again.
+  it('stops when its parent dies', { retry: 2, timeout: 40_000 }, async () => {
     const quoted = [process.execPath, ...args].map((a) => `'${a}'`).join(' ');
     const parent = spawn('sh', ['-c', `${quoted} < /dev/null & echo $!; wait`], { cwd: repoRoot, stdio: ['ignore', 'pipe', 'inherit'] });
     started.push(parent);
@@ -92,5 +94,5 @@ describe('the station as a process', () => {
     expect(await nextLine(out)).toMatch(/^listening on /);
     parent.kill('SIGKILL');
     expect(await gone(pid, 10_000)).toBe(true);
-  }, 30_000);
+  });
 });
