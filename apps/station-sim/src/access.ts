@@ -11,6 +11,8 @@ export type Need =
   | 'screener'
   | 'carts'
   | 'chat-modes'
+  | 'hold'
+  | 'show-keys'
   | 'admin';
 
 const allowed: Record<Exclude<Need, 'signed-in'>, readonly Role[]> = {
@@ -18,6 +20,8 @@ const allowed: Record<Exclude<Need, 'signed-in'>, readonly Role[]> = {
   screener: ['admin', 'producer', 'screener'],
   carts: ['admin', 'producer', 'presenter'],
   'chat-modes': ['admin', 'producer', 'screener'],
+  hold: ['admin', 'producer'],
+  'show-keys': ['admin', 'producer'],
   admin: ['admin'],
 };
 
@@ -26,6 +30,8 @@ const refusals: Record<Exclude<Need, 'signed-in'>, string> = {
   screener: 'Only a screener, a producer or an admin works the screener.',
   carts: 'Only a presenter, a producer or an admin fires carts.',
   'chat-modes': 'Only a screener, a producer or an admin changes the chat’s modes.',
+  hold: 'Only a producer or an admin holds the handover or lets it run.',
+  'show-keys': 'Only a producer or an admin lets a show key back in.',
   admin: 'Only an admin can do that.',
 };
 

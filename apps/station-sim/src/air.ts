@@ -1,5 +1,6 @@
 import { deskAnswers } from './desk.ts';
 import { refuse, type Refusal } from './http.ts';
+import { putOn, standingByHost } from './post.ts';
 import { fadeMs, heldMs, playoutRestartMs, type Studio } from './studio.ts';
 
 // POST /api/v1/playout/restart: playout drops its link to the desk and comes
@@ -27,12 +28,14 @@ export function playoutMode(studio: Studio, body: Record<string, unknown>): Refu
 }
 
 // POST /api/v1/show/end: everyone goes off air, the carts fade, and the air
-// goes to automation once the delay has played out. The show stays ended
-// until its slot is over.
-export function endShow(studio: Studio): { off_air: number; passed_to: null; automation_in_ms: number | null } {
+// passes to the host standing by for the next show, or else goes to
+// automation once the delay has played out. The show stays ended until its
+// slot is over.
+export function endShow(studio: Studio): { off_air: number; passed_to: string | null; automation_in_ms: number | null } {
   studio.advance();
   const s = studio.state;
   const now = studio.now();
+  const next = standingByHost(studio);
   let offAir = 0;
   for (const p of s.people) {
     if (p.on_air) offAir += 1;
@@ -47,13 +50,18 @@ export function endShow(studio: Studio): { off_air: number; passed_to: null; aut
     e.stopping = true;
     e.ends_ms = Math.min(e.ends_ms ?? Infinity, now + fadeMs);
   }
+  const on = studio.airing();
+  if (on) s.ended = { slug: on.show.slug, until_ms: on.end_ms };
+  if (next) {
+    // Nothing goes to automation: the air passes at once.
+    putOn(studio, next);
+    return { off_air: offAir, passed_to: s.post?.source_name ?? next.name, automation_in_ms: null };
+  }
   let automationIn: number | null = null;
   if (s.mode !== null) {
     const held = s.desk.delay && s.desk.reachable ? Math.round(heldMs(s.desk.delay, now)) : 0;
     automationIn = s.mode === 'auto' ? 0 : held;
     s.mode = 'auto';
   }
-  const on = studio.airing();
-  if (on) s.ended = { slug: on.show.slug, until_ms: on.end_ms };
   return { off_air: offAir, passed_to: null, automation_in_ms: automationIn };
 }

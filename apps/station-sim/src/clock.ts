@@ -2,12 +2,15 @@
 // snapshot is reproducible: that clock stands still and moves only when the
 // test steps it. Without a starting instant the clock follows real time, which
 // is what a demo wants.
+// A clock may also run from a chosen instant, as the demo's does, so that it
+// shows a weekday morning show whenever it is started.
 export class Clock {
   private readonly frozenAt: number | null;
   private offset = 0;
 
-  constructor(start: number | null) {
-    this.frozenAt = start;
+  constructor(start: number | null, running = false) {
+    this.frozenAt = running ? null : start;
+    if (running && start !== null) this.offset = start - Date.now();
   }
 
   get frozen(): boolean {

@@ -1,6 +1,8 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { flag, isRefusal, json, noContent, optionalText, readJsonObject, refuse, sendReply, text, type Refusal, type Reply } from './http.ts';
+import { applyDeskFacts } from './desk-facts.ts';
 import { seedNames, type SeedName } from './seed.ts';
+import { join, leave } from './room.ts';
 import type { Person } from './studio.ts';
 import type { World } from './world.ts';
 
@@ -63,35 +65,16 @@ function studioFact(world: World, body: Record<string, unknown>): Refusal | null
       if (!role) return refuse(400, 'role is presenter, dj, guest or source.', 'role');
       const slot = body.slot;
       if (typeof slot !== 'number' || !Number.isInteger(slot) || slot < 1 || slot > 5) return refuse(400, 'slot is a strip from 1 to 5.', 'slot');
-      if (studio.slotTaken(slot, identity)) return refuse(409, `Strip ${slot} is taken.`, 'slot');
       s.people = s.people.filter((p) => p.identity !== identity);
-      s.people.push({
-        identity,
-        name,
-        role,
-        slot,
-        on_air: body.on_air === true,
-        mute: false,
-        cue: false,
-        present: true,
-        left_ms: null,
-        linked: body.linked !== false,
-        own:
-          role === 'source'
-            ? { key: `key-${identity}`, show: world.schedule.shows[0]?.slug ?? '', way: 'srt', format: 'AAC 48 kHz', monitor: true, leveller_db: 0, connected_since_ms: now }
-            : null,
-      });
-      if (role === 'presenter' && s.presenter_seat === null) s.presenter_seat = identity;
-      return null;
+      const joined = join(studio, { identity, name, role, slot, on_air: body.on_air === true, linked: body.linked !== false });
+      return isRefusal(joined) ? joined : null;
     }
     case 'leave': {
       const identity = text(body, 'identity', 'The identity');
       if (isRefusal(identity)) return identity;
       const p = s.people.find((x) => x.identity === identity);
       if (!p) return refuse(404, 'Nobody in the room has that identity.', 'identity');
-      p.present = false;
-      p.linked = false;
-      p.left_ms = now;
+      leave(studio, p);
       return null;
     }
     case 'notice': {
@@ -114,12 +97,12 @@ function studioFact(world: World, body: Record<string, unknown>): Refusal | null
     case 'life': {
       const on = flag(body, 'on');
       if (isRefusal(on)) return on;
-      s.life = { on, next_at_ms: now + 150_000 };
+      s.life = { on, next_at_ms: now + 150_000, screener_at_ms: now + 20_000 };
       return null;
     }
     case 'audience':
-      if (body.listeners === null) s.audience = { base: null, error: typeof body.error === 'string' ? body.error : null, mounts: s.audience?.mounts ?? ['/live'], edges: body.edges === true };
-      else if (typeof body.listeners === 'number' && body.listeners >= 0) s.audience = { base: Math.round(body.listeners), error: null, mounts: s.audience?.mounts ?? ['/live'], edges: body.edges === true };
+      if (body.listeners === null) s.audience = { base: null, error: typeof body.error === 'string' ? body.error : null, mounts: s.audience?.mounts ?? ['/live'], edges: body.edges === true, moving: true };
+      else if (typeof body.listeners === 'number' && body.listeners >= 0) s.audience = { base: Math.round(body.listeners), error: null, mounts: s.audience?.mounts ?? ['/live'], edges: body.edges === true, moving: true };
       else if (body.listeners === 'none') s.audience = null;
       else return refuse(400, 'listeners is a count, null (not counted yet) or "none" (too old to count).', 'listeners');
       return null;
@@ -201,6 +184,17 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, w
       world.misbehave.clear();
       world.beat();
       reply = json(state(world));
+      break;
+    }
+    case 'POST /_sim/desk': {
+      world.studio.advance();
+      const refused = applyDeskFacts(world, body);
+      if (refused) {
+        reply = refused;
+        break;
+      }
+      world.studio.changed();
+      reply = json(world.snapshot({ kind: 'station' }));
       break;
     }
     case 'POST /_sim/studio': {

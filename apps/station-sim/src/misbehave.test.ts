@@ -65,6 +65,15 @@ describe('refusals on a path', () => {
     expect(view.sources.find((x: any) => x.identity === 'guest-tom-reyes').mute).toBe(false);
   });
 
+  it('refuses only the command with the given op, in the given words', async () => {
+    station = await testStation();
+    const error = 'The mixer did not take that change. Try again.';
+    await misbehave(station, { refuse: [{ path: '/api/v1/desk/commands', op: 'dump', kind: 'error', status: 422, error, times: 1 }] });
+    expect(await callJson(station, '/api/v1/desk/commands', { body: { op: 'mute', identity: 'guest-tom-reyes', on: true } })).toMatchObject({ status: 200 });
+    expect(await callJson(station, '/api/v1/desk/commands', { body: { op: 'dump' } })).toEqual({ status: 422, body: { error } });
+    expect((await callJson(station, '/api/v1/desk/commands', { body: { op: 'dump' } })).body.desk.delay.dumps).toBe(1);
+  });
+
   it('sends an HTML error page that is not JSON', async () => {
     station = await testStation();
     await misbehave(station, { refuse: [{ path: '/api/v1/carts/commands', kind: 'html' }] });

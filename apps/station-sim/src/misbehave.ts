@@ -8,6 +8,8 @@ import { isRefusal, refuse, type Refusal } from './http.ts';
 export interface RefuseRule {
   path: string;
   method: string | null;
+  // Only commands whose JSON body has this `op`, or any request when null.
+  op: string | null;
   kind: 'field' | 'conflict' | 'html' | 'error';
   status: number;
   error: string;
@@ -60,12 +62,14 @@ function readRule(raw: unknown, index: number): RefuseRule | Refusal {
   if (r.status !== undefined && (typeof r.status !== 'number' || !Number.isInteger(r.status) || r.status < 400 || r.status > 599)) {
     return refuse(400, `${where}.status is an error status from 400 to 599.`, `${where}.status`);
   }
+  if (r.op !== undefined && r.op !== null && typeof r.op !== 'string') return refuse(400, `${where}.op is the command’s op, such as "dump".`, `${where}.op`);
   if (r.times !== undefined && r.times !== null && (typeof r.times !== 'number' || !Number.isInteger(r.times) || r.times < 1)) {
     return refuse(400, `${where}.times is a whole number from 1.`, `${where}.times`);
   }
   return {
     path: r.path,
     method: typeof r.method === 'string' ? r.method.toUpperCase() : null,
+    op: typeof r.op === 'string' ? r.op : null,
     kind,
     status: typeof r.status === 'number' ? r.status : status,
     error: typeof r.error === 'string' ? r.error : error,
@@ -137,9 +141,19 @@ export class Misbehave {
     return slow.ms;
   }
 
+  private matching(method: string, path: string): RefuseRule[] {
+    return this.settings.refuse.filter((r) => pathMatches(r.path, path) && (r.method === null || r.method === method));
+  }
+
+  // Whether a rule for this request looks at the command's `op`, so that the
+  // body has to be read before the rule can be chosen.
+  readsOp(method: string, path: string): boolean {
+    return this.matching(method, path).some((r) => r.op !== null);
+  }
+
   // The refusal rule for this request, used up by one if it is counted.
-  take(method: string, path: string): RefuseRule | null {
-    const rule = this.settings.refuse.find((r) => pathMatches(r.path, path) && (r.method === null || r.method === method));
+  take(method: string, path: string, op: unknown = null): RefuseRule | null {
+    const rule = this.matching(method, path).find((r) => r.op === null || r.op === op);
     if (!rule) return null;
     if (rule.times !== null) {
       rule.times -= 1;

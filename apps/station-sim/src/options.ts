@@ -16,7 +16,8 @@ export const usage = `Usage: tsx apps/station-sim/src/main.ts [options]
   --port N               port on 127.0.0.1; 0 picks a free one (default 0)
   --seed demo|empty      what the station starts with (default demo)
   --clock ISO-TIME       start the clock at this instant and hold it there;
-                         it then moves only through POST /_sim/tick
+                         it then moves only through POST /_sim/tick. Without
+                         it a demo runs from 10:00 on the latest weekday
   --key KEY              the station key (default ${demoKey})
   --ui DIR               the built interface to serve at / (default apps/studio/ui/dist)
   --station-version V    the version /health reports (default ${stationVersion})

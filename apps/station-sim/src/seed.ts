@@ -2,6 +2,7 @@ import type { Account } from './accounts.ts';
 import type { Bank, Cart } from './carts.ts';
 import type { RundownRow, Show } from './shows.ts';
 import { Schedule } from './shows.ts';
+import { localInstant, localParts } from './station-time.ts';
 import type { Caller, Person, StudioState } from './studio.ts';
 
 export type SeedName = 'demo' | 'empty';
@@ -117,14 +118,19 @@ function bareStudio(station: string): StudioState {
     carts_importing: null,
     chat: { influx: false, influx_since_ms: null, slow: false, hold_new: false, links_trusted: false, open_reports: 0, held: 0 },
     notices: [],
-    audience: { base: null, error: null, mounts: ['/live'], edges: false },
+    audience: { base: null, error: null, mounts: ['/live'], edges: false, moving: true },
+    listener_delay: true,
     process_ms: 2_000,
     rest_ms: 8_000,
     measured: false,
     desk_taking_callers: true,
     ended: null,
     last_show: null,
-    life: { on: false, next_at_ms: 0 },
+    still: null,
+    invites: [],
+    post: null,
+    turned_away: [],
+    life: { on: false, next_at_ms: 0, screener_at_ms: 0 },
     playout_back_at_ms: null,
     next_player: 0,
     next_notice: 0,
@@ -257,7 +263,8 @@ function demo(now: number): Seeded {
   studio.default_fallback = false;
   studio.desk.playout.since_ms = now - 47 * 60_000;
   studio.desk.delay = { target_ms: 15_000, dumps: 0, dumped_at_ms: null, rebuild_from_ms: null };
-  studio.desk.picture = { mode: 'auto', cameras: [maya, 'guest-tom-reyes'], still: null };
+  studio.desk.picture = { mode: 'auto', cameras: [maya, 'guest-tom-reyes', 'dj-joel-brandt'] };
+  studio.still = { width: 1920, height: 1080, bytes: 248_311, set_at_ms: now - 20 * day, type: 'image/png' };
   studio.people = [
     person(maya, 'Maya Okafor', 'presenter', 1, true),
     person('guest-tom-reyes', 'Tom Reyes', 'guest', 2, true),
@@ -287,7 +294,7 @@ function demo(now: number): Seeded {
   ];
   studio.next_caller = 6;
   studio.chat = { influx: false, influx_since_ms: null, slow: false, hold_new: false, links_trusted: true, open_reports: 1, held: 2 };
-  studio.audience = { base: 142, error: null, mounts: ['/live.mp3', '/live.aac'], edges: false };
+  studio.audience = { base: 142, error: null, mounts: ['/live.mp3', '/live.aac'], edges: false, moving: true };
   studio.process_ms = 2_000;
   studio.rest_ms = 6_500;
   studio.measured = true;
@@ -295,7 +302,7 @@ function demo(now: number): Seeded {
     { cart: 'mt-3', cue: false, stopping: false, started_ms: now - 40_000, ends_ms: null, player: 1, pool: 'programme', label: 'Morning bed' },
   ];
   studio.next_player = 1;
-  studio.life = { on: true, next_at_ms: now + 150_000 };
+  studio.life = { on: true, next_at_ms: now + 150_000, screener_at_ms: now + 20_000 };
   const schedule = new Schedule(zone, shows);
   studio.last_show = (schedule.onAir(now) ?? schedule.last(now))?.show.slug ?? null;
 
@@ -344,6 +351,19 @@ function demo(now: number): Seeded {
     ],
     studio,
   };
+}
+
+// The demo's morning: 10:00 in the station's zone on the latest weekday whose
+// 10:00 has come, so Morning Tide is an hour into its slot.
+export function demoMorning(now: number): number {
+  const zone = 'Europe/London';
+  for (let back = 0; back < 8; back++) {
+    const p = localParts(now - back * day, zone);
+    if (p.weekday > 5) continue;
+    const at = localInstant(zone, p.year, p.month, p.day, 10 * 60);
+    if (at <= now) return at;
+  }
+  return now;
 }
 
 export function seed(name: SeedName, now: number): Seeded {

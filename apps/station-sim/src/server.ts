@@ -1,5 +1,5 @@
 import type { IncomingMessage, RequestListener, ServerResponse } from 'node:http';
-import { check, checkDeskOp, checkLive, checkScreenerOp, mayChangeStep, type Need } from './access.ts';
+import { check, checkDeskOp, checkLive, checkScreenerOp, mayChangeStep, roleOf, type Need } from './access.ts';
 import { sentences as accountSentences, type Principal } from './accounts.ts';
 import { endShow, playoutMode, restartPlayout } from './air.ts';
 import { cartCommand } from './carts.ts';
@@ -7,8 +7,12 @@ import { controlPrefix, handleControl } from './control.ts';
 import { deskCommand, endPass } from './desk.ts';
 import { isRefusal, json, noContent, readJsonObject, refuse, sendJson, sendReply, type Refusal, type Reply } from './http.ts';
 import { errorPage } from './misbehave.ts';
+import { invite } from './invites.ts';
+import { handleJoin, joinPath } from './join-page.ts';
+import { disconnect, go, hold, letBackIn, notYet, offAir } from './post.ts';
 import { chatModesCommand, screenerCommand } from './screener.ts';
 import { serveStatic } from './static.ts';
+import { readPicture, setStill, stillRecord, thumbs } from './video.ts';
 import type { World } from './world.ts';
 
 interface Context {
@@ -37,12 +41,12 @@ interface Route {
 // window is live, applies it, and answers with the snapshot it produced.
 function command(
   permit: (principal: Principal, body: Record<string, unknown>) => Refusal | null,
-  apply: (world: World, body: Record<string, unknown>) => Refusal | null,
+  apply: (world: World, body: Record<string, unknown>, principal: Principal) => Refusal | null,
 ): Route['handler'] {
   return async (ctx) => {
     const body = await ctx.body();
     if (isRefusal(body)) return body;
-    const refused = permit(ctx.principal, body) ?? checkLive(ctx.principal) ?? apply(ctx.world, body);
+    const refused = permit(ctx.principal, body) ?? checkLive(ctx.principal) ?? apply(ctx.world, body, ctx.principal);
     if (refused) return refused;
     ctx.world.studio.changed();
     return json(ctx.world.snapshot(ctx.principal));
@@ -155,7 +159,7 @@ const routes: Route[] = [
     method: 'POST',
     path: /^\/api\/v1\/desk\/commands$/,
     need: 'signed-in',
-    handler: command((p, b) => checkDeskOp(p, b.op), (w, b) => deskCommand(w.studio, b)),
+    handler: command((p, b) => checkDeskOp(p, b.op), (w, b, p) => deskCommand(w.studio, b, roleOf(p))),
   },
   {
     method: 'POST',
@@ -221,6 +225,103 @@ const routes: Route[] = [
       const figures = endShow(world.studio);
       world.studio.changed();
       return json({ view: world.snapshot(principal), ...figures });
+    },
+  },
+  {
+    method: 'POST',
+    path: /^\/api\/v1\/invites$/,
+    need: 'signed-in',
+    handler: async ({ world, principal, body }) => {
+      const b = await body();
+      if (isRefusal(b)) return b;
+      const made = invite(world.studio, principal, b);
+      return isRefusal(made) ? made : json(made, 201);
+    },
+  },
+  {
+    method: 'POST',
+    path: /^\/api\/v1\/sources\/([^/]+)\/(go|not-yet|off-air|disconnect)$/,
+    need: 'desk',
+    handler: ({ world, principal, params }) => {
+      const refused = checkLive(principal);
+      if (refused) return refused;
+      const key = decodeURIComponent(params[0] ?? '');
+      const studio = world.studio;
+      const done =
+        params[1] === 'go' ? go(studio, key) : params[1] === 'not-yet' ? notYet(studio, key) : params[1] === 'off-air' ? offAir(studio, key) : disconnect(studio, key);
+      if (isRefusal(done)) return done;
+      studio.changed();
+      return done === null ? noContent : json(done);
+    },
+  },
+  {
+    method: 'DELETE',
+    path: /^\/api\/v1\/sources\/([^/]+)\/disconnect$/,
+    need: 'show-keys',
+    handler: ({ world, params }) => {
+      letBackIn(world.studio, decodeURIComponent(params[0] ?? ''));
+      world.studio.changed();
+      return noContent;
+    },
+  },
+  {
+    method: 'POST',
+    path: /^\/api\/v1\/air\/post\/hold$/,
+    need: 'hold',
+    handler: ({ world, principal }) => {
+      const refused = hold(world.studio, principal.kind === 'station' ? 'station key' : principal.account.username);
+      if (refused) return refused;
+      world.studio.changed();
+      return noContent;
+    },
+  },
+  {
+    method: 'DELETE',
+    path: /^\/api\/v1\/air\/post\/hold$/,
+    need: 'hold',
+    handler: ({ world }) => {
+      const refused = hold(world.studio, null);
+      if (refused) return refused;
+      world.studio.changed();
+      return noContent;
+    },
+  },
+  {
+    method: 'GET',
+    path: /^\/api\/v1\/video\/thumbs$/,
+    need: 'signed-in',
+    handler: ({ world }) => {
+      const answer = thumbs(world.studio);
+      return isRefusal(answer) ? answer : json(answer);
+    },
+  },
+  {
+    method: 'GET',
+    path: /^\/api\/v1\/video\/still$/,
+    need: 'signed-in',
+    handler: ({ world }) => json(stillRecord(world.studio.state.still)),
+  },
+  {
+    method: 'PUT',
+    path: /^\/api\/v1\/video\/still$/,
+    need: 'desk',
+    handler: async ({ world, req }) => {
+      const bytes = await readPicture(req);
+      if (isRefusal(bytes)) return bytes;
+      const answer = setStill(world.studio, bytes);
+      if (isRefusal(answer)) return answer;
+      world.studio.changed();
+      return json(answer);
+    },
+  },
+  {
+    method: 'DELETE',
+    path: /^\/api\/v1\/video\/still$/,
+    need: 'desk',
+    handler: ({ world }) => {
+      world.studio.state.still = null;
+      world.studio.changed();
+      return noContent;
     },
   },
   {
@@ -330,7 +431,11 @@ async function handleApi(req: IncomingMessage, res: ServerResponse, url: URL, wo
     return;
   }
 
-  const rule = mis.take(method, path);
+  let read: Promise<Record<string, unknown> | Refusal> | null = null;
+  const body = (): Promise<Record<string, unknown> | Refusal> => (read ??= readJsonObject(req));
+  // A refusal that is only for one command reads the body to see its op.
+  const op = mis.readsOp(method, path) ? ((b) => (isRefusal(b) ? null : b.op))(await body()) : null;
+  const rule = mis.take(method, path, op);
   if (rule) {
     if (rule.kind === 'html') {
       res.writeHead(rule.status, { 'Content-Type': 'text/html; charset=utf-8' });
@@ -363,7 +468,6 @@ async function handleApi(req: IncomingMessage, res: ServerResponse, url: URL, wo
     if (refused) return sendReply(res, refused);
   }
 
-  let read: Promise<Record<string, unknown> | Refusal> | null = null;
   const ctx: Context = {
     req,
     res,
@@ -372,7 +476,7 @@ async function handleApi(req: IncomingMessage, res: ServerResponse, url: URL, wo
     world,
     principal,
     credential,
-    body: () => (read ??= readJsonObject(req)),
+    body,
   };
   const answer = await route.handler(ctx);
   if (answer === 'streaming') return;
@@ -402,6 +506,8 @@ export function createHandler(world: World, uiDir: string): RequestListener {
       work = handleControl(req, res, world, path);
     } else if (path === '/health' || path.startsWith('/api/')) {
       work = handleApi(req, res, url, world);
+    } else if (joinPath(path)) {
+      work = handleJoin(req, res, world, path);
     } else {
       work = serveStatic(req, res, uiDir, path);
     }

@@ -3,6 +3,8 @@ import { noise, type Prng } from './prng.ts';
 import { clockTime, localDate } from './station-time.ts';
 import type { CartLibrary } from './carts.ts';
 import type { Airing, Schedule, Show, Step } from './shows.ts';
+import { lifeStep } from './life.ts';
+import { advancePost, postView } from './post.ts';
 
 // Someone or something on a strip of the desk who is not a caller: the
 // presenter, a remote DJ, a guest, or a host sending from their own studio.
@@ -26,7 +28,8 @@ export interface OwnStudio {
   way: 'icecast' | 'srt';
   format: string;
   monitor: boolean;
-  leveller_db: number;
+  // Null until the leveller has a reading.
+  leveller_db: number | null;
   connected_since_ms: number;
 }
 
@@ -94,7 +97,58 @@ export interface Desk {
   error: string | null;
   playout: { connected: boolean; since_ms: number | null };
   delay: Delay | null;
-  picture: { mode: 'auto' | 'slate'; cameras: string[]; still: { width: number; height: number } | null } | null;
+  // Null on a station that runs without video.
+  picture: { mode: 'auto' | 'slate'; cameras: string[] } | null;
+}
+
+// The station's slate picture, as an upload left it.
+export interface Still {
+  width: number;
+  height: number;
+  bytes: number;
+  set_at_ms: number;
+  type: 'image/png' | 'image/jpeg';
+}
+
+// A link that lets someone join the room from a browser without an account.
+export interface Invitation {
+  secret: string;
+  identity: string;
+  name: string;
+  role: 'presenter' | 'dj' | 'guest' | 'screener';
+  made_ms: number;
+  expires_at_ms: number;
+  // The staff member whose own microphone link this is, or null for a guest's.
+  for_account: string | null;
+}
+
+// A host whose own-studio link dropped while they had the air; their strip is
+// kept for them until `place_kept_until_ms`.
+export interface LinkLost {
+  key_id: string;
+  name: string;
+  lost_ms: number;
+  place_kept_until_ms: number;
+  covered: boolean;
+  covers_ms: number | null;
+}
+
+export type PostState = 'standing_by' | 'on_air' | 'link_lost' | 'not_connected' | 'connecting';
+
+// The schedule's handover to the next host: whose slot begins when, how their
+// link stands and what the schedule will do about it.
+export interface Post {
+  show: string;
+  start_ms: number;
+  state: PostState | null;
+  source: string | null;
+  source_name: string | null;
+  held_by: string | null;
+  grace_ends_ms: number | null;
+  late_ends_ms: number | null;
+  on_air_at_ms: number | null;
+  standing_since_ms: number | null;
+  link_lost: LinkLost | null;
 }
 
 export interface Chat {
@@ -113,6 +167,8 @@ export interface Audience {
   error: string | null;
   mounts: string[];
   edges: boolean;
+  // A count set by a test holds still; the demo's drifts with the hour.
+  moving: boolean;
 }
 
 export interface StudioState {
@@ -130,15 +186,24 @@ export interface StudioState {
   chat: Chat;
   notices: Notice[];
   audience: Audience | null;
-  // The parts of the listeners' delay that are not the desk's own.
-  process_ms: number;
+  // Whether the snapshot carries the listeners' delay (false acts as an older
+  // station, which sends none), and the parts of it that are not the desk's.
+  listener_delay: boolean;
+  process_ms: number | null;
   rest_ms: number;
   measured: boolean;
+  still: Still | null;
+  invites: Invitation[];
+  post: Post | null;
+  // Show keys turned away from the desk for the rest of today's show.
+  turned_away: { key: string; until_ms: number }[];
   desk_taking_callers: boolean;
   // A show ended from the desk stays off air until its slot is over.
   ended: { slug: string; until_ms: number } | null;
   last_show: string | null;
-  life: { on: boolean; next_at_ms: number };
+  // The demo's own movement: when the next listener calls in, and when the
+  // screener next looks at the queue.
+  life: { on: boolean; next_at_ms: number; screener_at_ms: number };
   playout_back_at_ms: number | null;
   next_player: number;
   next_notice: number;
@@ -172,6 +237,7 @@ const demoCallers: readonly [string, string][] = [
   ['Mei Lin', 'The lights switch-on this weekend'],
 ];
 const queueCap = 6;
+export const lifeCatchUpMs = 15 * 60_000;
 
 // Whether the session that asks may change the step of a show.
 export type MayChange = (show: Show) => boolean;
@@ -277,6 +343,8 @@ export class Studio {
       changed = true;
     }
 
+    if (advancePost(this)) changed = true;
+
     const delay = s.desk.delay;
     if (delay && delay.rebuild_from_ms !== null && heldMs(delay, now) >= delay.target_ms) {
       delay.rebuild_from_ms = null;
@@ -290,12 +358,29 @@ export class Studio {
       changed = true;
     }
 
+    // After a long jump of the clock only the last stretch is lived through:
+    // a day of calls would only fill the queue and take as long to work out.
+    s.life.next_at_ms = Math.max(s.life.next_at_ms, now - lifeCatchUpMs);
+    s.life.screener_at_ms = Math.max(s.life.screener_at_ms, now - lifeCatchUpMs);
     while (s.life.on && now >= s.life.next_at_ms) {
       this.callIn(s.life.next_at_ms);
       s.life.next_at_ms += this.prng.int(120, 360) * 1000;
       changed = true;
     }
+    while (s.life.on && now >= s.life.screener_at_ms) {
+      lifeStep(this, this.prng, s.life.screener_at_ms);
+      s.life.screener_at_ms += this.prng.int(20, 60) * 1000;
+      changed = true;
+    }
     return changed;
+  }
+
+  // The cameras sending a picture now: those of people in the room whose
+  // link carries it.
+  cameras(): string[] {
+    const picture = this.state.desk.picture;
+    if (!picture) return [];
+    return picture.cameras.filter((id) => this.strips().some((x) => identityOf(x) === id && presentOf(x) && linkedOf(x)));
   }
 
   // A listener calls in from the player page (the demo's life, or a test).
@@ -347,7 +432,7 @@ export class Studio {
     // Beds duck under a voice: an open microphone, or a sweeper over them.
     const sweeping = sounding.some((c) => !c.stopping && this.library.find(c.cart)?.mode === 'sweeper');
 
-    return {
+    const view: Record<string, unknown> = {
       now_ms: now,
       station: s.station,
       mode: s.mode,
@@ -383,12 +468,18 @@ export class Studio {
         may_change: lastShow ? mayChange(lastShow) : false,
         next: next ? { name: next.show.name, slug: next.show.slug, start_ms: next.start_ms, step: next.show.step } : null,
       },
-      post: null,
+      post: postView(this),
       notices: s.notices,
       audience: this.audienceView(now),
       listener_delay: this.listenerDelay(now),
       desk_taking_callers: s.desk_taking_callers,
+      // The talkback held now, so every window can light the Talk chip of
+      // whoever is being talked to, not only the window that holds the key.
+      talk: s.talk.map((p) => ({ ...p })),
     };
+    // A station too old to work out the listeners' delay sends none.
+    if (!s.listener_delay) delete view.listener_delay;
+    return view;
   }
 
   private deskView(now: number, open: Strip[]): Record<string, unknown> {
@@ -397,14 +488,18 @@ export class Studio {
     const held = delay ? heldMs(delay, now) : 0;
     let picture: Record<string, unknown> | null = null;
     if (d.picture) {
-      const onCamera = d.picture.mode === 'auto' ? open.map(identityOf).find((id) => d.picture?.cameras.includes(id)) : undefined;
+      // The camera follows the audio: the first open strip that sends a
+      // picture is on camera, and with nobody open the slate is.
+      const cameras = this.cameras();
+      const onCamera = d.picture.mode === 'auto' ? open.map(identityOf).find((id) => cameras.includes(id)) : undefined;
       picture = {
         mode: { mode: d.picture.mode },
         shot: onCamera ? 'person' : 'slate',
         identity: onCamera ?? null,
-        cameras: d.picture.cameras,
+        cameras,
       };
-      if (d.picture.still) picture.still = { ...d.picture.still };
+      const still = this.state.still;
+      if (still) picture.still = { width: still.width, height: still.height };
     }
     return {
       reachable: d.reachable,
@@ -529,8 +624,8 @@ export class Studio {
     if (a.base === null) return { listeners: null, error: a.error, by_mount: [], edges: a.edges };
     // The count drifts slowly with the hour and jitters every ten seconds.
     const bucket = Math.floor(now / 10_000);
-    const drift = Math.round(Math.sin(now / 600_000) * a.base * 0.05);
-    const jitter = Math.round((noise(`${this.seedName}:audience:${bucket}`) - 0.5) * 10);
+    const drift = a.moving ? Math.round(Math.sin(now / 600_000) * a.base * 0.05) : 0;
+    const jitter = a.moving ? Math.round((noise(`${this.seedName}:audience:${bucket}`) - 0.5) * 10) : 0;
     const listeners = Math.max(0, a.base + drift + jitter);
     const shares = a.mounts.map((_, i) => (i === 0 ? 0.7 : 0.3 / Math.max(1, a.mounts.length - 1)));
     const byMount = a.mounts.map((mount, i) => ({ mount, listeners: Math.round(listeners * (shares[i] ?? 0)) }));
@@ -543,7 +638,7 @@ export class Studio {
     const s = this.state;
     const desk = s.desk.delay ? Math.round(heldMs(s.desk.delay, now)) : 0;
     return {
-      ms: desk + s.process_ms + s.rest_ms,
+      ms: desk + (s.process_ms ?? 0) + s.rest_ms,
       basis: s.measured ? 'measured' : 'estimate',
       desk_ms: desk,
       process_ms: s.process_ms,

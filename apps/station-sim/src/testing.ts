@@ -3,6 +3,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demoPassword } from './seed.ts';
 import { startStation, type Station, type StationOptions } from './station.ts';
+import { World } from './world.ts';
 
 // Helpers shared by the tests: a station in this process on a free port, and
 // small request functions that speak to it as the app does.
@@ -107,4 +108,16 @@ export function snapshots(text: string): any[] {
     .map((frame) => frame.split('\n').filter((l) => l.startsWith('data:')).map((l) => l.slice(5).trimStart()).join('\n'))
     .filter((data) => data !== '')
     .map((data) => JSON.parse(data));
+}
+
+// A station's world without a server, for tests of the studio's own rules.
+// Each test closes what it made.
+export function testWorld(seed: 'demo' | 'empty' = 'demo'): World {
+  return new World({ seed, clock: testClock, key: testKey, version: '1.1.0', keepAliveMs: 60_000 });
+}
+
+// The snapshot as the station key sees it, after the studio caught up.
+export function viewOf(world: World): any {
+  world.studio.advance();
+  return world.snapshot({ kind: 'station' });
 }

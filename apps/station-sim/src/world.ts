@@ -5,7 +5,7 @@ import { Clock } from './clock.ts';
 import { EventHub } from './events.ts';
 import { Misbehave } from './misbehave.ts';
 import { Prng } from './prng.ts';
-import { seed, type SeedName } from './seed.ts';
+import { demoMorning, seed, type SeedName } from './seed.ts';
 import { Schedule } from './shows.ts';
 import { Studio } from './studio.ts';
 
@@ -37,7 +37,8 @@ export class World {
   private unfollow: (() => void) | null = null;
 
   constructor(readonly options: WorldOptions) {
-    this.clock = new Clock(options.clock);
+    // A demo on real time starts at a weekday morning and runs from there.
+    this.clock = options.clock === null && options.seed === 'demo' ? new Clock(demoMorning(Date.now()), true) : new Clock(options.clock);
     this.hub = new EventHub({
       snapshot: (principal) => this.snapshot(principal),
       resolve: (credential) => {
