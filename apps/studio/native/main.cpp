@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the studio app could not start: %s\n", error.what());
     return 1;
   }
+#ifdef TARNWELL_PROBE
+  Updates updates(probe_update_settings());
+#else
   Updates updates;
+#endif
   Registry registry = make_registry();
 #ifdef TARNWELL_PROBE
   add_probe_commands(registry);

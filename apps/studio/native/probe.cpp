@@ -2,10 +2,27 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 namespace tarnwell {
+
+namespace {
+
+void take_from_environment(std::string& setting, const char* name) {
+  if (const char* value = std::getenv(name)) setting = value;
+}
+
+}  // namespace
+
+UpdateSettings probe_update_settings() {
+  UpdateSettings settings = built_in_update_settings();
+  take_from_environment(settings.endpoint, "TARNWELL_PROBE_UPDATE_ENDPOINT");
+  take_from_environment(settings.public_key, "TARNWELL_PROBE_UPDATE_PUBKEY");
+  take_from_environment(settings.current_version, "TARNWELL_PROBE_UPDATE_VERSION");
+  return settings;
+}
 
 void add_probe_commands(Registry& registry) {
   // Sends `count` numbered messages on the channel, bytes and JSON in turn,

@@ -10,7 +10,15 @@ export interface Driver {
   executeAsync<T>(script: string, ...args: unknown[]): Promise<T>;
   waitFor<T>(script: string, timeoutMs?: number): Promise<T>;
   screenshot(): Promise<Buffer>;
+  // Presses each key in turn through the real keyboard path, to the element
+  // that has the focus. Keys are WebDriver key values; a list is a chord,
+  // its keys held down together and let go in the reverse order.
+  press(...keys: (string | string[])[]): Promise<void>;
   close(): Promise<void>;
+  // Ends the driver without ending the session, for a program that has
+  // already replaced itself (an update's restart): the driver would
+  // otherwise wait long for a browser that is gone.
+  abandon(): void;
 }
 
 async function freePort(): Promise<number> {
@@ -86,12 +94,25 @@ export async function startApp(binary: string, args: string[] = [], env: Record<
     async screenshot() {
       return Buffer.from(await call(base, 'GET', `${at}/screenshot`), 'base64');
     },
+    async press(...keys) {
+      const actions = keys.flatMap((key) => {
+        const chord = typeof key === 'string' ? [key] : key;
+        return [
+          ...chord.map((value) => ({ type: 'keyDown', value })),
+          ...[...chord].reverse().map((value) => ({ type: 'keyUp', value })),
+        ];
+      });
+      await call(base, 'POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    },
     async close() {
       try {
         await call(base, 'DELETE', at);
       } finally {
         driver.kill();
       }
+    },
+    abandon() {
+      driver.kill();
     },
   };
   return self;

@@ -19,7 +19,7 @@ const SIGNATURE =
 const NO_KEY =
   'This build does not update itself: it was made without the project’s update key. Install a newer package by hand when there is one.';
 const KEPT =
-  'Version 1.0.5 is kept from before the last update. If this version misbehaves, roll back to it; the studio app restarts, and stops pointing at this version until a newer one is out (it stays here, marked as the one you rolled back from). A version older than 1.0.5 does not read 1.0.5’s list of stations, so after rolling back to one you sign in again.';
+  "Version 1.0.5 is kept from before the last update. If this version misbehaves, roll back to it; the studio app restarts, and stops pointing at this version until a newer one is out (it stays here, marked as the one you rolled back from). A version older than 1.0.5 does not read 1.0.5's list of stations, so after rolling back to one you sign in again.";
 
 /** The panel's texts, one per paragraph, heading or button, as a reader meets them. */
 function texts(): string[] {
