@@ -24,7 +24,7 @@ import * as resets from '../core/reset-registry';
 import type { Listed, Station } from '../core/station-records';
 import * as teardowns from '../core/teardown-registry';
 import { ui } from '../core/ui-state.svelte';
-import { confirmLeave, startLeave } from './leave';
+import { confirmLeave, RELEASE_WAIT_MS, startLeave } from './leave';
 import { leaveWords } from './leave-question';
 import * as reload from './reload';
 import { stations } from './stations.svelte';
@@ -51,12 +51,15 @@ beforeEach(() => {
   // A live link to a quiet desk: nothing to ask before leaving.
   ui.view = { now_ms: 1, station: 'North Radio' };
   ui.link = 'live';
-  // The talk-off of a held key goes out a step down a promise chain, as a
-  // dispatched desk action does.
+  // The talk-off of a held key is answered by the station a while later, as
+  // a relayed request is; the release settles with that answer.
   vi.mocked(held.releaseHeldKeys).mockImplementation(() => {
     log.push('release');
-    void Promise.resolve().then(() => {
-      log.push(vi.mocked(changing.setChangingStation).mock.calls.length ? 'talk-off refused' : 'talk-off sent');
+    return new Promise<void>((resolve) => {
+      setTimeout(() => {
+        log.push(vi.mocked(changing.setChangingStation).mock.calls.length ? 'talk-off refused' : 'talk-off answered');
+        resolve();
+      }, 20);
     });
   });
   vi.mocked(teardowns.runTeardowns).mockImplementation(() => void log.push('teardown'));
@@ -78,12 +81,12 @@ beforeEach(() => {
 });
 
 describe('the leave sequence', () => {
-  it('sends the talk-offs, then cuts the links, marks the window, resets, sends the switch and reloads', async () => {
+  it('waits for the talk-offs, then cuts the links, marks the window, resets, sends the switch and reloads', async () => {
     sessionStorage.setItem('tarnwell.prepare.settled', 'a1');
     await startLeave('switch', 's2');
     expect(log).toEqual([
       'release',
-      'talk-off sent',
+      'talk-off answered',
       'teardown',
       'changing',
       'resets',
@@ -91,6 +94,24 @@ describe('the leave sequence', () => {
       'reload',
     ]);
     expect(sessionStorage.getItem('tarnwell.prepare.settled')).toBeNull();
+  });
+
+  it('leaves a station that never answers the talk-offs after a bounded wait', async () => {
+    vi.useFakeTimers();
+    try {
+      vi.mocked(held.releaseHeldKeys).mockImplementation(() => {
+        log.push('release');
+        return new Promise<void>(() => undefined);
+      });
+      const leaving = startLeave('switch', 's2');
+      await vi.advanceTimersByTimeAsync(RELEASE_WAIT_MS - 1);
+      expect(log).toEqual(['release']);
+      await vi.advanceTimersByTimeAsync(1);
+      await leaving;
+      expect(log.slice(-2)).toEqual(['switch s2 arrived={"from":"North Radio","leftLive":false}', 'reload']);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('still reloads when the book command fails', async () => {

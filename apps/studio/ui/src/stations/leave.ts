@@ -22,11 +22,18 @@ function failureText(failure: unknown): string {
   return 'Something went wrong. Try again.';
 }
 
-// The talk-off requests of the release may start a step or two down a
-// promise chain; a turn of the event loop lets every one of them reach the
-// station client before the changing-station flag refuses all requests.
-function letReleasesGo(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+// How long a leave waits for the talk-offs of held keys. The switch stops
+// every relayed request still in flight, so a talk-off must be answered
+// before it; but a station that never answers must not keep the window from
+// leaving it.
+export const RELEASE_WAIT_MS = 5000;
+
+function releaseBeforeLeaving(): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((resolve) => {
+    timer = setTimeout(resolve, RELEASE_WAIT_MS);
+  });
+  return Promise.race([releaseHeldKeys(), limit]).finally(() => clearTimeout(timer));
 }
 
 /** Runs a leave; `leftLive` is set when the user confirmed leaving a live desk. */
@@ -34,8 +41,7 @@ export async function runLeave(kind: LeaveKind, id: string, leftLive: boolean): 
   if (stations.busy) return;
   stations.busy = true;
   const from = stations.currentKept ? stations.windowName : null;
-  releaseHeldKeys();
-  await letReleasesGo();
+  await releaseBeforeLeaving();
   runTeardowns();
   setChangingStation();
   runResets();

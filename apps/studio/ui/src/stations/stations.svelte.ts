@@ -3,6 +3,7 @@
 
 import { listStations } from '../core/book-calls';
 import { currentStation } from '../core/current-station.svelte';
+import { inApp } from '../core/in-app';
 import type { Listed, Station } from '../core/station-records';
 import { ui } from '../core/ui-state.svelte';
 import { addressWithoutScheme, displayName } from './station-display';
@@ -70,8 +71,13 @@ export async function refreshStations(): Promise<void> {
   }
 }
 
-/** Opens the manager on its list, with nothing of an earlier visit left. */
+/**
+ * Opens the manager on its list, with nothing of an earlier visit left. The
+ * station button and the key map's `stations` action come here; a browser
+ * has no station book, so there it does nothing.
+ */
 export function openManager(): void {
+  if (!inApp()) return;
   stations.ask = null;
   stations.manage = null;
   stations.removing = null;
