@@ -54,7 +54,7 @@ describe('the app on a station', () => {
     expect(page).not.toContain(station.key);
     // The first snapshot fills the desk's place; the picture is taken once
     // it has been drawn.
-    await app.waitFor(`return !document.body.innerText.includes('No snapshot from the station yet.');`);
+    await app.waitFor(`return document.querySelector('[data-lamp]')?.dataset.lamp === 'on-air';`);
     await new Promise((r) => setTimeout(r, 500));
     mkdirSync(shots, { recursive: true });
     writeFileSync(join(shots, 'app-frame-live.png'), await app.screenshot());

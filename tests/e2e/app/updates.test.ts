@@ -258,7 +258,7 @@ async function startProbe(home: Home, server: UpdateServer, key: Key, version?: 
 // whose first panel is Updates.
 async function openUpdates(app: Driver): Promise<void> {
   await app.waitFor(`return document.querySelector('[data-link]')?.dataset.link === 'live';`, 30_000);
-  await app.waitFor(`return !document.body.innerText.includes('No snapshot from the station yet.');`);
+  await app.waitFor(`const lamp = document.querySelector('[data-lamp]')?.dataset.lamp; return lamp !== undefined && lamp !== 'unseen';`);
   await app.waitFor(`
     const button = [...document.querySelectorAll('nav.tabs button')].find((b) => b.textContent.trim() === 'Settings');
     if (!button) return false;

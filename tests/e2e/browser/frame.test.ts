@@ -49,8 +49,9 @@ describe('the frame', () => {
   });
 
   it('shows a change of the studio without a reload', async () => {
-    const desk = page.locator('[data-panel="desk.stage"]');
-    await expect.poll(() => desk.textContent()).toContain('Joel Brandt · dj · not on air');
+    const joel = page.locator('[data-panel="desk.tile.3"]');
+    await expect.poll(() => joel.innerText()).toContain('Joel Brandt');
+    expect(await page.locator('[data-panel="desk.waiting"] [data-panel="desk.tile.3"]').count()).toBe(1);
     await page.evaluate(() => Object.assign(window, { sameLoad: true }));
 
     await station.sim('/_sim/studio', { op: 'join', identity: 'guest-zoe', name: 'Zoe Park', role: 'guest', slot: 5 });
@@ -60,8 +61,9 @@ describe('the frame', () => {
       body: JSON.stringify({ op: 'on_air', identity: 'dj-joel-brandt', on: true }),
     });
 
-    await expect.poll(() => desk.textContent()).toContain('Zoe Park · guest · not on air');
-    await expect.poll(() => desk.textContent()).toContain('Joel Brandt · dj · on air');
+    await expect.poll(() => page.locator('[data-panel="desk.tile.5"]').innerText()).toContain('Zoe Park');
+    await expect.poll(() => page.locator('[data-panel="desk.stage"] [data-panel="desk.tile.3"]').count()).toBe(1);
+    expect(await joel.locator('[data-chip]').first().textContent()).toContain('On air');
     expect(await page.evaluate(() => (window as unknown as { sameLoad?: boolean }).sameLoad)).toBe(true);
   });
 

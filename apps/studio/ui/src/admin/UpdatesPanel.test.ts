@@ -201,9 +201,9 @@ describe('the on-air guard in the panel', () => {
 
   it('warns when a talk key held stopped the download, and downloads nothing', async () => {
     show(answer({ version: '1.2.0' }));
-    Object.assign(ui, { talking: new Set(['person-1']) });
+    ui.talking = new Set(['person-1']);
     await fireEvent.click(screen.getByRole('button', { name: 'Download and install' }));
-    Reflect.deleteProperty(ui, 'talking');
+    ui.talking = new Set();
     flushSync();
     expect(invokeMock).not.toHaveBeenCalled();
     expect(texts()).toContain('A talk key is held. Updating waits until nothing is open on the desk.');

@@ -13,7 +13,6 @@ function view(sources: Source[], desk: unknown = { reachable: true, playout: { c
 
 afterEach(() => {
   ui.reset();
-  Reflect.deleteProperty(ui, 'talking');
 });
 
 describe('the on-air guard', () => {
@@ -66,9 +65,9 @@ describe('the on-air guard', () => {
     expect(currentGuard().blocked).toContain('1 strip is open');
     ui.view = view([]);
     expect(currentGuard()).toEqual({ blocked: '', caution: '' });
-    Object.assign(ui, { talking: new Set(['person-2']) });
+    ui.talking = new Set(['person-2']);
     expect(currentGuard().blocked).toBe(TALK_HELD);
-    Object.assign(ui, { talking: new Set() });
+    ui.talking = new Set();
     expect(currentGuard().blocked).toBe('');
   });
 });

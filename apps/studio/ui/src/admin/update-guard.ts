@@ -29,15 +29,9 @@ export function guardOf(view: Snapshot | null, talkKeyHeld: boolean): Guard {
   return { blocked: `${state}: ${open} ${strips} open on the desk. Updating waits until nothing is open.`, caution: '' };
 }
 
-/**
- * Whether this window holds a talk key. The window's shared state lists the
- * people being talked to under `talking` once the desk keeps it there; until
- * then nobody is being talked to, so the field is read as optional.
- */
+/** Whether this window holds a talk key: the desk lists whom it talks to. */
 export function talkKeyHeld(): boolean {
-  const talking = (ui as { talking?: ReadonlySet<string> | readonly string[] }).talking;
-  if (!talking) return false;
-  return 'size' in talking ? talking.size > 0 : talking.length > 0;
+  return ui.talking.size > 0;
 }
 
 /** The guard as the studio stands now. */

@@ -46,7 +46,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
-  Reflect.deleteProperty(ui, 'talking');
+  ui.talking = new Set();
 });
 
 describe('checking for updates', () => {
@@ -211,7 +211,7 @@ describe('installing', () => {
 
   it('downloads nothing while a talk key is held, and says so', async () => {
     updateState.check = answer({ version: '1.2.0' });
-    Object.assign(ui, { talking: new Set(['person-1']) });
+    ui.talking = new Set(['person-1']);
     await updateState.install();
     expect(invokeMock).not.toHaveBeenCalled();
     expect(updateState.refused).toBe(TALK_HELD);

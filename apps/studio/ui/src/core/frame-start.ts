@@ -1,9 +1,10 @@
 // What the window frame starts when it mounts on a station: the session and
 // what depends on it, the station's version and time zone, the studio event
-// stream, the tab keys, the release of held keys, the update check in the
+// stream, the studio's keys, the release of held keys, the update check in the
 // app, and the tick.
 
 import { checkAfterStart } from '../admin/update-state.svelte';
+import { startDeskKeys } from '../desk/desk-keys.svelte';
 import { noteArrival } from '../stations/arrival';
 import { loadSession, session, signInEndedHere } from '../stations/session.svelte';
 import { applySnapshot } from './apply-snapshot';
@@ -18,7 +19,6 @@ import { jsonRequest } from './station-client';
 import { readStationVersion, rereadVersionWhenLive } from './station-version';
 import { startStudioEvents, type LinkState } from './studio-events';
 import { registerTeardown } from './teardown-registry';
-import { tabKeys } from './tabs';
 import { startTick } from './tick';
 import { ui } from './ui-state.svelte';
 
@@ -65,14 +65,14 @@ export function startFrame(): () => void {
   };
   document.addEventListener('visibilitychange', hidden);
   addEventListener('blur', releaseHeldKeys);
-  addEventListener('keydown', tabKeys);
+  const stopKeys = startDeskKeys();
   const stopUpdateCheck = checkAfterStart();
   const stopTick = startTick();
 
   return () => {
     stopTick();
     stopUpdateCheck();
-    removeEventListener('keydown', tabKeys);
+    stopKeys();
     removeEventListener('blur', releaseHeldKeys);
     document.removeEventListener('visibilitychange', hidden);
     unregisterEvents();

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { applySnapshot } from './apply-snapshot';
-import { goToTab, offered, tabKeys } from './tabs';
+import { onKeyDown } from '../desk/desk-keys.svelte';
+import { goToTab, offered } from './tabs';
 import { ui } from './ui-state.svelte';
 
 function atStep(step: string): void {
@@ -9,7 +10,7 @@ function atStep(step: string): void {
 
 function press(code: string, init: KeyboardEventInit = { ctrlKey: true }): KeyboardEvent {
   const event = new KeyboardEvent('keydown', { code, cancelable: true, ...init });
-  tabKeys(event);
+  onKeyDown(event);
   return event;
 }
 
@@ -28,11 +29,12 @@ describe('the tabs', () => {
   });
 
   it.each([
-    ['with Shift', { ctrlKey: true, shiftKey: true }],
-    ['with Alt', { ctrlKey: true, altKey: true }],
-    ['without Ctrl', {}],
-  ])('leave a digit %s alone', (_case, init) => {
-    expect(press('Digit3', init).defaultPrevented).toBe(false);
+    ['with Shift', { ctrlKey: true, shiftKey: true }, false],
+    ['with Alt', { ctrlKey: true, altKey: true }, false],
+    // Without Ctrl the digit is strip 3's On key, which the desk takes.
+    ['without Ctrl', {}, true],
+  ])('do not move for a digit %s', (_case, init, taken) => {
+    expect(press('Digit3', init).defaultPrevented).toBe(taken);
     expect(ui.tab).toBe('desk');
   });
 

@@ -1,6 +1,6 @@
-// Moving between the studio's tabs, by click or by ⌃ and a digit. The
-// Screener tab comes with the Full step; asked for below it, the desk says
-// why it is not there instead.
+// Moving between the studio's tabs, by click or by ⌃ and a digit (the key
+// map gives the digit). The Screener tab comes with the Full step; asked for
+// below it, the desk says why it is not there instead.
 
 import { stepLabel } from './steps';
 import { ui, type Tab } from './ui-state.svelte';
@@ -12,15 +12,6 @@ export const TABS: { tab: Tab; label: string; key: string }[] = [
   { tab: 'carts', label: 'Carts', key: '⌃3' },
   { tab: 'schedule', label: 'Schedule', key: '⌃5' },
 ];
-
-// ⌃4 is the chat, which lives on the Screener tab.
-const BY_CODE: Record<string, Tab> = {
-  Digit1: 'desk',
-  Digit2: 'screener',
-  Digit3: 'carts',
-  Digit4: 'screener',
-  Digit5: 'schedule',
-};
 
 /** Whether a tab is offered at the window's effective step. */
 export function offered(tab: Tab): boolean {
@@ -40,13 +31,4 @@ export function goToTab(tab: Tab): void {
   }
   ui.settings = false;
   ui.tab = tab;
-}
-
-/** ⌃1 to ⌃5, by key position so that every keyboard layout has them. */
-export function tabKeys(event: KeyboardEvent): void {
-  if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
-  const tab = BY_CODE[event.code];
-  if (tab === undefined) return;
-  event.preventDefault();
-  goToTab(tab);
 }

@@ -60,7 +60,11 @@ class UiState {
   tab = $state<Tab>('desk');
   settings = $state(false);
   armed = $state.raw<Armed | null>(null);
+  /** The identities being talked to while a talk key is held; replaced whole on each change. */
+  talking = $state.raw<ReadonlySet<string>>(new Set());
   note = $state.raw<Note | null>(null);
+  /** Ids of station notices this window has dismissed. */
+  dismissed = $state.raw<ReadonlySet<string>>(new Set());
   bank = $state<CartBank>(1);
   setupPending = $state.raw<string[] | null>(null);
   zone = $state('');
@@ -135,7 +139,9 @@ class UiState {
     this.tab = 'desk';
     this.settings = false;
     this.armed = null;
+    this.talking = new Set();
     this.note = null;
+    this.dismissed = new Set();
     this.bank = 1;
     this.setupPending = null;
     this.zone = '';

@@ -1,0 +1,133 @@
+import { flushSync } from 'svelte';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { applySnapshot } from '../core/apply-snapshot';
+import { releaseHeldKeys } from '../core/held-keys';
+import { runResets } from '../core/reset-registry';
+import { ui } from '../core/ui-state.svelte';
+import { session } from '../stations/session.svelte';
+import { onAir } from './desk-fixtures';
+import { startDeskKeys } from './desk-keys.svelte';
+
+// The station answers each request only when a test says so, so the order
+// in which requests leave can be seen while earlier ones are still out.
+interface Pending {
+  url: string;
+  method: string;
+  body: unknown;
+  answer: (status: number, body: unknown) => void;
+}
+
+let requests: Pending[];
+let stopKeys: () => void;
+
+beforeEach(() => {
+  requests = [];
+  vi.stubGlobal(
+    'fetch',
+    vi.fn<typeof fetch>(
+      (url, init = {}) =>
+        new Promise((resolve) => {
+          requests.push({
+            url: String(url),
+            method: init.method ?? 'GET',
+            body: typeof init.body === 'string' ? JSON.parse(init.body) : undefined,
+            answer: (status, body) => resolve(new Response(JSON.stringify(body), { status })),
+          });
+        }),
+    ),
+  );
+  runResets();
+  applySnapshot(onAir());
+  stopKeys = startDeskKeys();
+});
+
+afterEach(() => {
+  stopKeys();
+  session.me = null;
+});
+
+function key(type: 'keydown' | 'keyup', code: string): KeyboardEvent {
+  const event = new KeyboardEvent(type, { code, cancelable: true });
+  window.dispatchEvent(event);
+  return event;
+}
+
+/** Lets every answer already given be read and applied. */
+async function settle(): Promise<void> {
+  for (let i = 0; i < 10; i += 1) await Promise.resolve();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+const talkTo = (on: boolean) => ({ op: 'talk_to', identity: 'presenter-maya', to: 'guest-tom', on });
+
+describe('the studio’s keys', () => {
+  it('send a strip key’s command within the key’s own event, before anything is awaited', () => {
+    const event = key('keydown', 'Digit2');
+    expect(event.defaultPrevented).toBe(true);
+    expect(requests.map((r) => [r.method, r.url, r.body])).toEqual([
+      ['POST', '/api/v1/desk/commands', { op: 'on_air', identity: 'guest-tom', on: true }],
+    ]);
+  });
+
+  it('send a talk key’s release only after its press has been answered, and end exactly that pair', async () => {
+    key('keydown', 'KeyS');
+    expect(ui.talking).toEqual(new Set(['guest-tom']));
+    key('keyup', 'KeyS');
+    await settle();
+    expect(requests.map((r) => r.body)).toEqual([talkTo(true)]);
+
+    requests[0]!.answer(200, onAir());
+    await settle();
+    expect(requests.map((r) => r.body)).toEqual([talkTo(true), talkTo(false)]);
+    expect(ui.talking.size).toBe(0);
+  });
+
+  it('light nothing for a talk press the station refuses, show its words, and send no release', async () => {
+    key('keydown', 'KeyS');
+    requests[0]!.answer(422, { error: 'Whoever talks must be in the room.' });
+    await settle();
+    expect(ui.talking.size).toBe(0);
+    expect(ui.note).toMatchObject({ tone: 'warning', title: 'Not done', message: 'Whoever talks must be in the room.' });
+
+    key('keyup', 'KeyS');
+    await settle();
+    expect(requests).toHaveLength(1);
+  });
+
+  it('read the session again when the station answers 409, since the window may now be preparing', async () => {
+    key('keydown', 'Digit2');
+    requests[0]!.answer(409, { error: 'This window is preparing.' });
+    await settle();
+    expect(ui.note?.message).toBe('This window is preparing.');
+    expect(requests.map((r) => [r.method, r.url])).toContainEqual(['GET', '/api/v1/sessions/me']);
+  });
+
+  it('let a held talk go on the station when the window asks for every held key, as on blur', async () => {
+    key('keydown', 'KeyS');
+    requests[0]!.answer(200, onAir());
+    await settle();
+
+    const released = releaseHeldKeys();
+    await settle();
+    expect(requests.map((r) => r.body)).toEqual([talkTo(true), talkTo(false)]);
+    requests[1]!.answer(200, onAir());
+    await released;
+    // The key's own release, coming later, has nothing left to end.
+    key('keyup', 'KeyS');
+    await settle();
+    expect(requests).toHaveLength(2);
+  });
+
+  it('let every held talk go when a session record says the window now prepares', async () => {
+    session.me = { kind: 'staff', role: 'presenter', preparing: false };
+    flushSync();
+    key('keydown', 'KeyS');
+    requests[0]!.answer(200, onAir());
+    await settle();
+
+    session.me = { kind: 'staff', role: 'presenter', preparing: true };
+    flushSync();
+    await settle();
+    expect(requests.map((r) => r.body)).toEqual([talkTo(true), talkTo(false)]);
+  });
+});

@@ -1,0 +1,338 @@
+// The desk's performer: it takes every action record, from a key, a button
+// or the attention slot, asks the dispatcher for its decision and carries it
+// out on the window and the station. It also keeps what the desk remembers
+// between snapshots: the held talk pairs, whom the presenter chose to keep
+// on through link trouble, and the lost places already dismissed.
+
+import { applyCommandAnswer } from '../core/apply-snapshot';
+import { stepMenu } from '../core/step-menu.svelte';
+import { goToTab } from '../core/tabs';
+import { registerReset } from '../core/reset-registry';
+import { ui } from '../core/ui-state.svelte';
+import { prepare } from '../core/window-mode.svelte';
+import { loadSession, session } from '../stations/session.svelte';
+import { openManager } from '../stations/stations.svelte';
+import { isRelease, type ActionType, type DeskAction } from './actions';
+import { attention, type AttentionAct, type AttentionMessage } from './attention';
+import { declineCaller, sendRequest, type DeskRequest } from './desk-commands';
+import { deskView } from './desk-view';
+import { decide, type Decision, type DeskContext } from './dispatch';
+import { escapeAct } from './escape';
+import { releaseEverything } from './held-release';
+import { KeyMap } from './key-map';
+import { answersWithSnapshot, commandFailure, successNote } from './outcomes';
+import { steady } from './stable';
+import { ownPresenterIdentity } from './strips';
+import { TalkPairs, type TalkPair } from './talk-pairs';
+import { pressArmable } from './two-press';
+
+type Sending = Extract<Decision, { kind: 'send' }>;
+
+/** Performers of actions that belong to surfaces other than the desk, set by those surfaces. */
+export const performers: Partial<Record<ActionType, (action: DeskAction) => void>> = {};
+
+class DeskState {
+  readonly keys = new KeyMap();
+  readonly pairs = new TalkPairs();
+  /** People on air whose link trouble the presenter chose to ride out. */
+  keptOn = $state.raw<ReadonlySet<string>>(new Set());
+  /** Lost places whose message was dismissed. */
+  lostDismissed = $state.raw<ReadonlySet<string>>(new Set());
+  // A talk key's press still on its way: its release waits for it, so that
+  // the station never sees the off before the on.
+  readonly #pressing = new Map<string, Promise<unknown>>();
+
+  /** Station time to the second: what the desk's "ago" and "for" words count from. */
+  readonly second: number = $derived(Math.floor((ui.now + ui.skew) / 1000) * 1000);
+
+  readonly preparing: boolean = $derived(prepare.mode === 'preparing');
+
+  readonly ownIdentity: string | null = $derived(
+    session.me?.kind === 'staff' ? ownPresenterIdentity(session.me.account?.id) : null,
+  );
+
+  /** The presenter is talking to the screener now. */
+  readonly talkingToScreener: boolean = $derived.by(() => {
+    const screener = deskView(ui.view)?.seats?.screener;
+    return typeof screener === 'string' && ui.talking.has(screener);
+  });
+
+  #steadyAttention = steady<AttentionMessage | null>();
+
+  /** The one message of the attention slot; Escape acts on the same one. */
+  readonly attention: AttentionMessage | null = $derived(
+    this.#steadyAttention(
+      attention({
+        view: deskView(ui.view),
+        stepNote: ui.offNote,
+        note: ui.note,
+        inForce: ui.stepInForce,
+        preparing: this.preparing,
+        stationTime: this.second,
+        kept: null,
+        lostDismissed: this.lostDismissed,
+        keptOn: this.keptOn,
+        dismissed: ui.dismissed,
+        handover: { grace: null, late: null, arrived: null },
+      }),
+    ),
+  );
+
+  context(): DeskContext {
+    return {
+      view: deskView(ui.view),
+      preparing: this.preparing,
+      tab: ui.tab,
+      inForce: ui.stepInForce,
+      effective: ui.effectiveStep,
+      selected: null,
+      now: Date.now(),
+      ownIdentity: this.ownIdentity,
+      kept: null,
+      nextHost: null,
+      talk: this.pairs,
+    };
+  }
+
+  /** Performs one action record, from wherever it came. */
+  perform(action: DeskAction): void {
+    // Any other action disarms: a second press must follow the first directly.
+    if (action.type !== 'arm' && !isRelease(action)) ui.armed = null;
+    this.carryOut(action, decide(action, this.context()));
+  }
+
+  /** A click on an armable button: the first arms it, the second within 3 s performs it. */
+  pressArmable(perform: Parameters<typeof pressArmable>[0]): void {
+    this.perform(pressArmable(perform, ui.armed, Date.now()));
+  }
+
+  carryOut(action: DeskAction, decision: Decision): void {
+    switch (decision.kind) {
+      case 'none':
+        return;
+      case 'step-off':
+        this.#disarm();
+        if (decision.note !== null) ui.tellStepOff(decision.note.kind, decision.note.title, decision.note.message);
+        return;
+      case 'preparing':
+        this.#disarm();
+        prepare.nudge();
+        return;
+      case 'note':
+        ui.showNote(decision.note.tone, decision.note.title, decision.note.message, decision.note.ms);
+        return;
+      case 'arm':
+        ui.armed = decision.armed;
+        if (decision.note !== null) ui.showNote(decision.note.tone, decision.note.title, decision.note.message, decision.note.ms);
+        return;
+      case 'disarm':
+        this.#disarm();
+        return;
+      case 'send':
+        this.#send(decision);
+        return;
+      case 'end-show':
+        goToTab('desk');
+        performers['end-show']?.(action);
+        return;
+      case 'let-place-go':
+      case 'handover':
+        performers.handover?.(action);
+        return;
+      case 'elsewhere':
+        this.#elsewhere(decision.action);
+        return;
+    }
+  }
+
+  #disarm(): void {
+    this.keys.disarm();
+    ui.armed = null;
+  }
+
+  #elsewhere(action: DeskAction): void {
+    switch (action.type) {
+      case 'tab':
+        goToTab(action.tab === 'chat' ? 'screener' : action.tab);
+        return;
+      case 'stations':
+        openManager();
+        return;
+      case 'escape':
+        this.escape();
+        return;
+      case 'leave-field':
+        leaveField();
+        return;
+      default:
+        performers[action.type]?.(action);
+    }
+  }
+
+  /** Sends a decision's request at once; what the answer means is settled when it comes. */
+  #send(decision: Sending): void {
+    const { remember, forget } = decision;
+    const before = forget !== null ? this.#pressing.get(forget) : undefined;
+    if (remember !== null) this.pairs.remember(remember.key, remember.pair);
+    if (forget !== null) this.pairs.take(forget);
+    ui.talking = this.pairs.talking();
+    const sent = before === undefined ? this.#request(decision) : before.then(() => this.#request(decision));
+    if (remember !== null) {
+      this.#pressing.set(remember.key, sent);
+      void sent.then(() => {
+        if (this.#pressing.get(remember.key) === sent) this.#pressing.delete(remember.key);
+      });
+    }
+  }
+
+  /** One request and its outcome; never rejects. */
+  async #request(decision: Sending): Promise<void> {
+    try {
+      const answer = await sendRequest(decision.request);
+      if (answersWithSnapshot(decision.then)) applyCommandAnswer(answer);
+      const said = successNote(decision.then, answer, false);
+      if (said !== null) ui.showNote(said.tone, said.title, said.message, said.ms);
+    } catch (failure) {
+      const { note, rereadSession } = commandFailure(failure);
+      ui.showNote(note.tone, note.title, note.message, note.ms);
+      if (decision.remember !== null) this.#forgetFailedPress(decision.remember.key, decision.remember.pair);
+      if (rereadSession) void loadSession();
+    }
+  }
+
+  // A press the station refused began nothing, so its key no longer lights
+  // anyone's Talk chip and its release has nothing to end.
+  #forgetFailedPress(key: string, pair: TalkPair): void {
+    if (this.pairs.get(key) !== pair) return;
+    this.pairs.take(key);
+    ui.talking = this.pairs.talking();
+  }
+
+  /** Sends a request that is no key's action, such as declining a caller from the attention slot. */
+  sendRequest(request: DeskRequest): void {
+    this.#send({ kind: 'send', request, then: { kind: 'apply' }, remember: null, forget: null, clearSelected: false });
+  }
+
+  /**
+   * Lets go of every held key and every talk held with the pointer. The
+   * promise settles once each talk-off has been answered.
+   */
+  releaseAll(): Promise<unknown> {
+    const { requests, others } = releaseEverything(this.keys, this.pairs);
+    ui.armed = null;
+    ui.talking = this.pairs.talking();
+    const pending = [...this.#pressing.values()];
+    this.#pressing.clear();
+    const settled = Promise.allSettled(pending).then(() => Promise.allSettled(requests.map((request) => this.#releaseOne(request))));
+    for (const action of others) performers[action.type]?.(action);
+    return settled;
+  }
+
+  async #releaseOne(request: DeskRequest): Promise<void> {
+    try {
+      await sendRequest(request);
+    } catch (failure) {
+      const { note } = commandFailure(failure);
+      ui.showNote(note.tone, note.title, note.message, note.ms);
+    }
+  }
+
+  /** Escape, when no field, dialog or armed key claims it. */
+  escape(): void {
+    // A button armed by a click cancels with Esc as a key armed does.
+    if (ui.armed !== null) {
+      this.#disarm();
+      return;
+    }
+    const act = escapeAct({
+      tab: ui.tab,
+      preparing: this.preparing,
+      stepNote: ui.offNote !== null,
+      note: ui.note !== null,
+      chatToast: false,
+      attention: this.attention,
+      cuedCart: false,
+      view: deskView(ui.view),
+      dismissed: ui.dismissed,
+    });
+    switch (act.do) {
+      case 'clear-step-note':
+        ui.offNote = null;
+        return;
+      case 'clear-note':
+        ui.note = null;
+        return;
+      case 'attention':
+        this.act(act.act);
+        return;
+      case 'dismiss-notice':
+        ui.dismissed = new Set([...ui.dismissed, act.id]);
+        return;
+      case 'clear-chat-toast':
+      case 'clear-cue':
+      case 'schedule-close':
+        performers.escape?.({ type: 'escape' });
+        return;
+      case 'nothing':
+        return;
+    }
+  }
+
+  /** What an action of the attention slot does. */
+  act(act: AttentionAct): void {
+    switch (act.do) {
+      case 'step-menu':
+        stepMenu.open();
+        return;
+      case 'dismiss-step-note':
+        ui.offNote = null;
+        return;
+      case 'action':
+        this.perform(act.action);
+        return;
+      case 'press-armable':
+        this.pressArmable(act.perform);
+        return;
+      case 'decline':
+        if (this.preparing) {
+          prepare.nudge();
+          return;
+        }
+        this.sendRequest(declineCaller(act.identity, act.reason));
+        return;
+      case 'keep-on':
+        this.keptOn = new Set([...this.keptOn, act.identity]);
+        return;
+      case 'dismiss-lost':
+        this.lostDismissed = new Set([...this.lostDismissed, act.key]);
+        return;
+      case 'let-place-go':
+      case 'handover':
+        performers.handover?.({ type: 'handover' });
+        return;
+    }
+  }
+
+  reset(): void {
+    this.keys.releaseAll();
+    this.pairs.takeAll();
+    this.#pressing.clear();
+    this.keptOn = new Set();
+    this.lostDismissed = new Set();
+  }
+}
+
+/** The focus leaves a field for its panel's title, so that the desk's keys work again. */
+function leaveField(): void {
+  const field = document.activeElement;
+  if (!(field instanceof HTMLElement)) return;
+  const title = field.closest('[data-panel]')?.querySelector<HTMLElement>('h1, h2, h3');
+  if (title) {
+    if (!title.hasAttribute('tabindex')) title.tabIndex = -1;
+    title.focus();
+  } else field.blur();
+}
+
+export const desk = new DeskState();
+
+registerReset('desk', () => desk.reset());
