@@ -14,6 +14,10 @@ export interface Driver {
   // that has the focus. Keys are WebDriver key values; a list is a chord,
   // its keys held down together and let go in the reverse order.
   press(...keys: (string | string[])[]): Promise<void>;
+  // Holds a key down, and lets it go, as two separate actions: the key stays
+  // down between the two calls, as a held talk key does.
+  keyDown(key: string): Promise<void>;
+  keyUp(key: string): Promise<void>;
   close(): Promise<void>;
   // Ends the driver without ending the session, for a program that has
   // already replaced itself (an update's restart): the driver would
@@ -103,6 +107,12 @@ export async function startApp(binary: string, args: string[] = [], env: Record<
         ];
       });
       await call(base, 'POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    },
+    async keyDown(value) {
+      await call(base, 'POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }] }] });
+    },
+    async keyUp(value) {
+      await call(base, 'POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyUp', value }] }] });
     },
     async close() {
       try {
