@@ -16,6 +16,11 @@
 // itself, carrying only the answers of earlier commands, so that the only
 // way a strip can change on the page is the command's own answer.
 //
+// An answer arrives at any point between two of the screen's frames, and the
+// frame that shows it begins only at the next one, so answer to screen holds
+// a wait of up to one frame that no page can shorten: the baseline's 95th
+// percentile is itself near 16 ms. Read the desk's figures beside it.
+//
 // Run after `npm run build:ui`: npx tsx bench/desk.ts
 
 import { createServer, request, type ServerResponse } from 'node:http';
@@ -25,6 +30,7 @@ import { startStation } from '../tests/e2e/support/station';
 
 const SAMPLES = Number(process.env.BENCH_SAMPLES ?? 100);
 const GAP_MS = 150;
+const PUSH_EVERY = Math.round(1000 / GAP_MS);
 const MORNING_SHOW = '2026-03-04T10:00:00Z';
 
 const station = await startStation(['--seed', 'demo', '--clock', MORNING_SHOW]);
@@ -44,7 +50,6 @@ const streams = new Set<ServerResponse>();
 function pushLatest(): void {
   for (const stream of streams) stream.write(`data: ${latest}\n\n`);
 }
-const keepAlive = setInterval(pushLatest, 1000);
 
 // The baseline: a keydown listener that sends the same command, and one line
 // written from its answer.
@@ -89,8 +94,14 @@ const PROBES = `(() => {
   };
   const after = new MessageChannel();
   after.port1.onmessage = () => bench.drawn.push(performance.now());
-  new MutationObserver(() => {
-    if (!waiting || !strip() || strip().innerHTML === before) return;
+  // Only a change inside strip 2, or a strip 2 put in anew, can have changed
+  // it. Reading the strip back for every other change on the page would be
+  // the benchmark's own work, counted against the busier page.
+  new MutationObserver((records) => {
+    if (!waiting) return;
+    const now = strip();
+    if (!now || !records.some((record) => now.contains(record.target) || record.target.contains(now))) return;
+    if (now.innerHTML === before) return;
     waiting = false;
     bench.changed.push(performance.now());
     requestAnimationFrame(() => after.port2.postMessage(null));
@@ -160,6 +171,11 @@ async function measure(page: Page, address: string, ready: string): Promise<Figu
   for (let n = 1; n <= SAMPLES; n++) {
     await page.keyboard.press('Digit2');
     await page.waitForFunction((count) => (window as any).__bench.drawn.length >= count, n, { timeout: 5000 });
+    // About once a second the stream carries the latest snapshot again, as a
+    // station's stream does, but only here, between two presses: sent while
+    // a command is on its way it could show the change before the command's
+    // own answer does, and that press would measure the wrong thing.
+    if (n % PUSH_EVERY === 0) pushLatest();
     await sleep(GAP_MS);
   }
   const bench = await page.evaluate(() => (window as any).__bench as Record<'keys' | 'sent' | 'arrived' | 'changed' | 'drawn', number[]>);
@@ -206,7 +222,6 @@ try {
     console.log(`${label.padEnd(28)} ${a.toFixed(2).padStart(9)} ms ${b.toFixed(2).padStart(9)} ms ${(a / b).toFixed(2).padStart(6)}  ${goal}`);
   }
 } finally {
-  clearInterval(keepAlive);
   await browser.close();
   for (const stream of streams) stream.destroy();
   proxy.close();

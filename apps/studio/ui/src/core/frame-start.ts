@@ -11,6 +11,7 @@ import { applySnapshot } from './apply-snapshot';
 import { currentStation } from './current-station.svelte';
 import { releaseHeldKeys } from './held-keys';
 import { inApp } from './in-app';
+import { layOutAhead } from './lay-out-ahead';
 import { readSetup } from './setup-nag';
 import { showsList } from './shows-list.svelte';
 import { setSignInEndedHandler } from './sign-in-ended';
@@ -56,7 +57,10 @@ export function startFrame(): () => void {
   if (!inApp()) void readStationVersion();
   void readZone();
 
-  const stopEvents = startStudioEvents((snapshot) => applySnapshot(snapshot as Snapshot), reportLink);
+  const stopEvents = startStudioEvents((snapshot) => {
+    applySnapshot(snapshot as Snapshot);
+    layOutAhead();
+  }, reportLink);
   const unregisterEvents = registerTeardown('studio events', stopEvents);
   // A key released while the window is hidden or has lost the focus never
   // reaches the page, so held keys are let go as soon as that happens.

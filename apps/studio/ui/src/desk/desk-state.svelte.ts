@@ -5,6 +5,7 @@
 // on through link trouble, and the lost places already dismissed.
 
 import { applyCommandAnswer } from '../core/apply-snapshot';
+import { layOutAhead } from '../core/lay-out-ahead';
 import { stepMenu } from '../core/step-menu.svelte';
 import { goToTab } from '../core/tabs';
 import { registerReset } from '../core/reset-registry';
@@ -198,6 +199,7 @@ class DeskState {
       if (decision.remember !== null) this.#forgetFailedPress(decision.remember.key, decision.remember.pair);
       if (rereadSession) void loadSession();
     }
+    layOutAhead();
   }
 
   // A press the station refused began nothing, so its key no longer lights
