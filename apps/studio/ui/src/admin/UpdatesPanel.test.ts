@@ -1,11 +1,10 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { invoke, loadBridge } from '../core/bridge';
-import { inApp } from '../core/in-app';
+import { invoke } from '../core/bridge';
 import { ui } from '../core/ui-state.svelte';
 import UpdatesPanel from './UpdatesPanel.svelte';
-import { DISABLED, answer, FakeChannel, Frames, ON_AIR_2, pending, studio } from './update-fixtures';
+import { DISABLED, answer, FakeChannel, Frames, freshUpdateWorld, ON_AIR_2, pending, studio } from './update-fixtures';
 import { updateState, type Check, type Phase } from './update-state.svelte';
 
 vi.mock('../core/bridge', () => ({ invoke: vi.fn(), loadBridge: vi.fn() }));
@@ -41,15 +40,7 @@ function show(check: Check | null, phase: Phase = 'idle', extra: Partial<typeof 
 }
 
 beforeEach(() => {
-  vi.mocked(inApp).mockReturnValue(true);
-  vi.mocked(loadBridge).mockResolvedValue({ Channel: FakeChannel } as unknown as Awaited<ReturnType<typeof loadBridge>>);
-  FakeChannel.made = [];
-  frames = new Frames();
-  vi.stubGlobal('requestAnimationFrame', frames.request);
-  vi.stubGlobal('cancelAnimationFrame', frames.cancel);
-  updateState.reset();
-  ui.reset();
-  ui.view = studio(0);
+  frames = freshUpdateWorld();
 });
 
 describe('what the updates panel shows', () => {

@@ -2,8 +2,12 @@
 // channel, answers of the update check, studio snapshots and calls that
 // settle when the test says so.
 
+import { vi } from 'vitest';
+import { loadBridge } from '../core/bridge';
+import { inApp } from '../core/in-app';
 import type { Snapshot, Source } from '../core/snapshot';
-import type { Check } from './update-state.svelte';
+import { ui } from '../core/ui-state.svelte';
+import { updateState, type Check } from './update-state.svelte';
 
 /** Stands in for the bridge's Channel: the test sends what native code would. */
 export class FakeChannel<T = unknown> {
@@ -90,4 +94,23 @@ export class Frames {
     this.#waiting.clear();
     for (const callback of callbacks) callback(0);
   }
+}
+
+/**
+ * Starts a test from a quiet studio in the app: the bridge hands out fake
+ * channels, animation frames run when the test says, and the update state
+ * and the window's state are new. The test file mocks the bridge and the
+ * in-app check; this answers the frames to step.
+ */
+export function freshUpdateWorld(): Frames {
+  vi.mocked(inApp).mockReturnValue(true);
+  vi.mocked(loadBridge).mockResolvedValue({ Channel: FakeChannel } as unknown as Awaited<ReturnType<typeof loadBridge>>);
+  FakeChannel.made = [];
+  const frames = new Frames();
+  vi.stubGlobal('requestAnimationFrame', frames.request);
+  vi.stubGlobal('cancelAnimationFrame', frames.cancel);
+  updateState.reset();
+  ui.reset();
+  ui.view = studio(0);
+  return frames;
 }

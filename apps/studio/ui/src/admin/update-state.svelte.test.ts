@@ -1,12 +1,12 @@
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { invoke, loadBridge } from '../core/bridge';
+import { invoke } from '../core/bridge';
 import { inApp } from '../core/in-app';
 import { ui } from '../core/ui-state.svelte';
 import { updateNotice } from '../core/update-notice.svelte';
 import { TALK_HELD } from './update-guard';
 import { CHECK_AFTER_MS, checkAfterStart, updateState, type Phase } from './update-state.svelte';
-import { answer, FakeChannel, Frames, ON_AIR_2, pending, studio } from './update-fixtures';
+import { answer, FakeChannel, Frames, freshUpdateWorld, ON_AIR_2, pending, studio } from './update-fixtures';
 
 vi.mock('../core/bridge', () => ({ invoke: vi.fn(), loadBridge: vi.fn() }));
 vi.mock('../core/in-app', () => ({ inApp: vi.fn() }));
@@ -33,15 +33,7 @@ async function settle(): Promise<void> {
 }
 
 beforeEach(() => {
-  vi.mocked(inApp).mockReturnValue(true);
-  vi.mocked(loadBridge).mockResolvedValue({ Channel: FakeChannel } as unknown as Awaited<ReturnType<typeof loadBridge>>);
-  FakeChannel.made = [];
-  frames = new Frames();
-  vi.stubGlobal('requestAnimationFrame', frames.request);
-  vi.stubGlobal('cancelAnimationFrame', frames.cancel);
-  updateState.reset();
-  ui.reset();
-  ui.view = studio(0);
+  frames = freshUpdateWorld();
 });
 
 afterEach(() => {
