@@ -1,0 +1,369 @@
+// Relay benchmark: what the native relay adds to one request of the page, in
+// the real app. Every relayed request starts a thread, takes the book lock
+// and the file lock, reads the station book, asks the key store for the key,
+// sends the request and streams the answer back over a progress channel.
+// Against it stands the same request sent by the page itself with fetch,
+// straight to the station with the key as a bearer, as a browser tab would.
+//
+// The page runs each side's round trips one after the other, from the call to
+// the answer read as JSON, alternating in blocks so that both see the same
+// machine. The relay's side is made by hand exactly as the interface's relay
+// client makes it: a channel registered on the bridge's delivery hook, the raw
+// bridge call with the relay headers, the head, then the body chunks until
+// the end message, turned into a Response and read.
+//
+// WebKit gives a page that is not cross-origin isolated its clock in whole
+// milliseconds, too coarse for a goal of one. So the round trips are timed at
+// the small front that stands before the station (below): in a run of
+// sequential round trips, the time from one request's arrival to the next
+// one's is exactly one round trip, the answer's way back to the page and the
+// page's own work included.
+//
+// The request is GET /api/v1/studio, the studio snapshot. A desk command's
+// answer is this same complete snapshot, but every command also makes the
+// station push a snapshot down the app's own event stream, which the page
+// then applies and draws in the middle of the sample, on both sides; that
+// redraw has nothing to do with the relay and would bury the figures.
+//
+// It runs twice: with the key in the desktop's secret store (gnome-keyring,
+// unlocked, on the session bus scripts/with-display provides), and with no
+// session bus at all, so that the key is kept in a private key file.
+//
+// Goal: the relay adds at most 1 ms at the median and 2 ms at the 95th
+// percentile.
+//
+// Run after a build: scripts/with-display npx tsx bench/relay.ts build
+
+import { spawn, execFile, type ChildProcess } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { Agent, createServer, request, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { promisify } from 'node:util';
+import { startApp, type Driver } from '../tests/e2e/app/webdriver';
+import { Invoke } from '../tests/e2e/support/invoke';
+import { startStation } from '../tests/e2e/support/station';
+
+const build = resolve(process.argv[2] ?? 'build');
+const native = join(build, 'apps/studio/native');
+const SAMPLES = Number(process.env.BENCH_SAMPLES ?? 300);
+const WARM_UP = 30;
+const BLOCK = 25;
+const STUDIO = '/api/v1/studio';
+const APP_ORIGIN = 'tarnwell://studio.invalid';
+const GOAL_MEDIAN_MS = 1;
+const GOAL_P95_MS = 2;
+
+const run = promisify(execFile);
+const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
+  throw new Error('The relay benchmark needs a session bus of its own: run it under scripts/with-display.');
+}
+
+interface Front {
+  url: string;
+  // When each request of a block arrived, by the block's name.
+  arrivals: Map<string, bigint[]>;
+  server: Server;
+}
+
+// The simulated station lets only pages on this computer's http origins read
+// its answers across origins, and the app's page is on its own scheme. This
+// small front passes every request through to the station unchanged and adds
+// the cross-origin headers for the app's page, with a preflight kept for the
+// whole run. The relay is pointed at the same front, so both sides pay the
+// same extra hop. It notes the arrival of every request that names a block.
+async function startFront(station: string): Promise<Front> {
+  const target = new URL(station);
+  const agent = new Agent({ keepAlive: true });
+  const arrivals = new Map<string, bigint[]>();
+  const server = createServer((req, res) => {
+    const block = new URL(req.url ?? '/', 'http://front').searchParams.get('block');
+    if (block !== null && req.method === 'GET') {
+      const times = arrivals.get(block) ?? [];
+      times.push(process.hrtime.bigint());
+      arrivals.set(block, times);
+    }
+    if (req.headers.origin === APP_ORIGIN) {
+      res.setHeader('Access-Control-Allow-Origin', APP_ORIGIN);
+      res.setHeader('Access-Control-Allow-Headers', 'Authorization, Content-Type');
+      res.setHeader('Access-Control-Max-Age', '600');
+    }
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204);
+      res.end();
+      return;
+    }
+    const onward = request(
+      { host: target.hostname, port: target.port, method: req.method, path: req.url, headers: req.headers, agent },
+      (answer) => {
+        res.writeHead(answer.statusCode ?? 502, answer.headers);
+        answer.pipe(res);
+      },
+    );
+    onward.on('error', () => {
+      res.writeHead(502);
+      res.end();
+    });
+    req.pipe(onward);
+  });
+  server.listen(0, '127.0.0.1');
+  await new Promise((ready) => server.once('listening', ready));
+  return { url: `http://127.0.0.1:${(server.address() as AddressInfo).port}`, arrivals, server };
+}
+
+// Put into the app's page: one block of sequential round trips of either
+// kind, each request naming the block in its query, which the station
+// ignores.
+const PROBE = `(() => {
+  const hook = window.__tarnwell;
+  const platformDeliver = hook.deliver;
+  const mine = new Map();
+  // Far above the interface's own channel numbers, which count up from 1.
+  let nextChannel = 2000000000;
+  hook.deliver = (id, kind, data) => {
+    const take = mine.get(Number(id));
+    if (!take) return platformDeliver(id, kind, data);
+    take(kind, data);
+    return true;
+  };
+  const bytesOf = (data) => {
+    const text = atob(data);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  };
+
+  async function relayed(stationId, path) {
+    const id = nextChannel++;
+    let controller;
+    const waiting = [];
+    let head = null;
+    const handle = (kind, data) => {
+      if (kind === 'bytes') return controller.enqueue(bytesOf(data));
+      mine.delete(id);
+      const end = JSON.parse(data);
+      if (end.error) controller.error(new Error(end.error));
+      else controller.close();
+    };
+    mine.set(id, (kind, data) => (head ? handle(kind, data) : waiting.push([kind, data])));
+    const answer = await fetch('/ipc/station_fetch', {
+      method: 'POST',
+      headers: {
+        'x-station-id': stationId,
+        'x-station-method': 'GET',
+        'x-station-path': path,
+        'x-station-channel': '__CHANNEL__:' + id,
+      },
+      body: new Uint8Array(0),
+    });
+    const text = await answer.text();
+    if (answer.status !== 200) throw new Error(text);
+    head = JSON.parse(text);
+    const body = new ReadableStream({ start: (c) => { controller = c; } });
+    for (const [kind, data] of waiting.splice(0)) handle(kind, data);
+    const headers = new Headers();
+    if (head.content_type) headers.set('content-type', head.content_type);
+    return new Response(body, { status: head.status, statusText: head.status_text, headers }).json();
+  }
+
+  async function direct(address, key) {
+    const answer = await fetch(address, { headers: { Authorization: 'Bearer ' + key }, cache: 'no-store' });
+    return answer.json();
+  }
+
+  window.__relayBench = async (kind, count, station, block) => {
+    const path = station.path + '?block=' + block;
+    for (let i = 0; i < count; i++) {
+      const studio = kind === 'relay' ? await relayed(station.id, path) : await direct(station.url + path, station.key);
+      if (typeof studio.now_ms !== 'number') throw new Error('the answer is not a studio snapshot');
+    }
+    return count;
+  };
+})();`;
+
+interface Station {
+  id: string;
+  url: string;
+  key: string;
+  path: string;
+}
+
+type Side = 'relay' | 'direct';
+
+let blocks = 0;
+
+// Runs one block of round trips in the page and answers the times between
+// the arrivals of its requests at the front: one round trip each, one fewer
+// than the block has requests.
+async function roundTrips(app: Driver, front: Front, side: Side, count: number, station: Station): Promise<number[]> {
+  const block = `${side}-${++blocks}`;
+  const answer = await app.executeAsync<number | { error: string }>(
+    `const [side, count, station, block, done] = arguments;
+     window.__relayBench(side, count, station, block).then(done, (error) => done({ error: String(error) }));`,
+    side,
+    count,
+    station,
+    block,
+  );
+  if (typeof answer !== 'number') throw new Error(`a ${side} round trip failed: ${answer.error}`);
+  const arrived = front.arrivals.get(block) ?? [];
+  front.arrivals.delete(block);
+  if (arrived.length !== count) throw new Error(`${arrived.length} of the block's ${count} requests reached the station`);
+  return arrived.slice(1).map((at, i) => Number(at - arrived[i]!) / 1e6);
+}
+
+interface Store {
+  kept: 'keychain' | 'file';
+  label: string;
+  env: Record<string, string>;
+  stop(): Promise<void>;
+}
+
+interface Home extends Record<string, string> {
+  HOME: string;
+}
+
+// A home of its own for each store: the book, the key file, the keyring and
+// the web view's caches all go there.
+function homeFor(name: string): Home {
+  const home = mkdtempSync(join(tmpdir(), `tarnwell-bench-relay-${name}-`));
+  const runtime = join(home, 'run');
+  mkdirSync(runtime, { mode: 0o700 });
+  return {
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_RUNTIME_DIR: runtime,
+  };
+}
+
+// The web view's processes may still be writing their caches for a moment
+// after the session ends.
+async function removeHome(home: Home): Promise<void> {
+  for (let tries = 0; ; tries++) {
+    try {
+      rmSync(home.HOME, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (tries === 20) throw error;
+      await sleep(250);
+    }
+  }
+}
+
+async function secretServiceOwned(): Promise<boolean> {
+  const { stdout } = await run('gdbus', [
+    'call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+    '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets',
+  ]);
+  return stdout.includes('true');
+}
+
+// The desktop's store: gnome-keyring on the session bus, its login keyring
+// made and unlocked with a password on standard input, its files in a home
+// of its own.
+async function keychainStore(): Promise<Store> {
+  const env = homeFor('keychain');
+  const daemon: ChildProcess = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+    env: { ...process.env, ...env },
+    stdio: ['pipe', 'ignore', 'inherit'],
+  });
+  daemon.stdin!.end('bench');
+  for (let tries = 0; !(await secretServiceOwned()); tries++) {
+    if (tries === 100) throw new Error('gnome-keyring did not take the secret store name on the session bus');
+    await sleep(100);
+  }
+  return {
+    kept: 'keychain',
+    label: 'key in the secret store',
+    env,
+    async stop() {
+      daemon.kill();
+      await removeHome(env);
+    },
+  };
+}
+
+// No session bus at all: the address leads nowhere, so the key goes to a
+// private key file.
+function fileStore(): Store {
+  const env = homeFor('file');
+  return {
+    kept: 'file',
+    label: 'key in a key file',
+    env: { ...env, DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(env.HOME, 'no-bus')}` },
+    stop: () => removeHome(env),
+  };
+}
+
+interface Figures {
+  relay: number[];
+  direct: number[];
+}
+
+async function measure(store: Store, front: Front, key: string): Promise<Figures> {
+  const book = new Invoke(join(native, 'tarnwell-invoke'), store.env);
+  const saved = await book.call('station_save', { url: front.url, key });
+  if ((await book.end()) !== 0) throw new Error('tarnwell-invoke did not end cleanly');
+  const info = saved.ok as { id: string; kept: string } | undefined;
+  if (!info) throw new Error(`the station could not be put into the book: ${saved.error}`);
+  if (info.kept !== store.kept) throw new Error(`the key went to the ${info.kept} store, not the ${store.kept} one`);
+  const station: Station = { id: info.id, url: front.url, key, path: STUDIO };
+
+  const app = await startApp(join(native, 'tarnwell-studio'), [], store.env);
+  try {
+    await app.waitFor(`return document.querySelector('[data-link]')?.dataset.link === 'live';`, 20_000);
+    await app.execute(PROBE);
+    await roundTrips(app, front, 'relay', WARM_UP, station);
+    await roundTrips(app, front, 'direct', WARM_UP, station);
+    const figures: Figures = { relay: [], direct: [] };
+    for (let round = 0; figures.relay.length < SAMPLES; round++) {
+      // Each side goes first in every other round, so that neither always
+      // follows the other.
+      const order: Side[] = round % 2 === 0 ? ['relay', 'direct'] : ['direct', 'relay'];
+      for (const side of order) figures[side].push(...(await roundTrips(app, front, side, BLOCK, station)));
+    }
+    return { relay: figures.relay.slice(0, SAMPLES), direct: figures.direct.slice(0, SAMPLES) };
+  } finally {
+    await app.close();
+  }
+}
+
+function percentile(values: number[], p: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
+}
+
+const station = await startStation(['--seed', 'demo']);
+const front = await startFront(station.url);
+const results: [Store, Figures][] = [];
+try {
+  for (const make of [keychainStore, async () => fileStore()]) {
+    const store = await make();
+    try {
+      results.push([store, await measure(store, front, station.key)]);
+    } finally {
+      await store.stop();
+    }
+  }
+} finally {
+  front.server.close();
+  await station.stop();
+}
+
+console.log(`relay benchmark: ${SAMPLES} round trips of GET ${STUDIO} each way from the app's page, in blocks of ${BLOCK}`);
+console.log(`${''.padEnd(32)} ${'relay'.padStart(9)}    ${'direct'.padStart(9)}    ${'added'.padStart(9)}`);
+for (const [store, figures] of results) {
+  for (const [p, goal] of [[50, GOAL_MEDIAN_MS], [95, GOAL_P95_MS]] as const) {
+    const relay = percentile(figures.relay, p);
+    const direct = percentile(figures.direct, p);
+    const label = `${store.label}, ${p === 50 ? 'median' : '95th pct'}`;
+    console.log(
+      `${label.padEnd(32)} ${relay.toFixed(2).padStart(9)} ms ${direct.toFixed(2).padStart(9)} ms ${(relay - direct).toFixed(2).padStart(9)} ms  goal ≤ ${goal} ms added`,
+    );
+  }
+}
