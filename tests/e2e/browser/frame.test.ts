@@ -81,6 +81,23 @@ describe('the frame', () => {
     expect(await linkChip().textContent()).toContain('Connected');
   });
 
+  it('tells of a stream that goes silent without ending, and comes back when the station sends again', async () => {
+    await expect.poll(() => linkChip().textContent()).toContain('Connected');
+    const chip = () => linkChip().evaluate((node) => ({ text: node.textContent?.trim(), title: node.getAttribute('title') }));
+
+    // The stream open now stays open and gets nothing more, not even a
+    // keep-alive.
+    await station.sim('/_sim/misbehave', { stream: 'stall' });
+    await expect
+      .poll(chip, { timeout: 30_000 })
+      .toEqual({ text: 'not connected', title: 'The station has sent nothing for 25 seconds.' });
+
+    await station.sim('/_sim/misbehave', undefined, 'DELETE');
+    await station.sim('/_sim/studio', { op: 'join', identity: 'guest-zoe', name: 'Zoe Park', role: 'guest', slot: 5 });
+    await expect.poll(() => page.locator('[data-panel="desk.tile.5"]').innerText(), { timeout: 5000 }).toContain('Zoe Park');
+    expect(await chip()).toEqual({ text: 'Connected', title: 'Control plane connected' });
+  });
+
   it('changes the step from the step menu, and shows everything on request', async () => {
     await expect.poll(() => stepControl().getAttribute('aria-label')).toBe('Step: Full, 4 of 4. Change the step');
     await stepControl().click();

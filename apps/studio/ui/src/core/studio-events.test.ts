@@ -176,6 +176,51 @@ describe('losing the stream', () => {
   });
 });
 
+describe('a silent stream', () => {
+  it('counts 25 seconds without a byte as a lost link, aborts the request and reconnects a second later', async () => {
+    answerWithStreams();
+    start();
+    await settle();
+    await vi.advanceTimersByTimeAsync(24_999);
+    expect(reports.at(-1)).toEqual(['live', '']);
+    expect(streams[0]?.signal?.aborted).toBe(false);
+
+    await vi.advanceTimersByTimeAsync(1);
+    expect(reports.at(-1)).toEqual(['lost', 'The station has sent nothing for 25 seconds.']);
+    expect(streams[0]?.signal?.aborted).toBe(true);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(fetchMock).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fetchMock).toHaveBeenCalledTimes(2);
+    expect(reports.slice(-2)).toEqual([
+      ['connecting', ''],
+      ['live', ''],
+    ]);
+  });
+
+  it.each([
+    ['a snapshot', 'data: {"now_ms":1}\n\n'],
+    ['a keep-alive comment', ': keep-alive\n\n'],
+    ['part of a frame', 'data: {"now_'],
+  ])('stays live while %s arrives within each 25 seconds, and counts from the last byte', async (_case, chunk) => {
+    answerWithStreams();
+    start();
+    await settle();
+    for (let beat = 0; beat < 3; beat++) {
+      await vi.advanceTimersByTimeAsync(24_000);
+      streams[0]?.send(chunk);
+      await settle();
+    }
+    expect(reports.at(-1)).toEqual(['live', '']);
+    expect(fetchMock).toHaveBeenCalledTimes(1);
+
+    await vi.advanceTimersByTimeAsync(24_999);
+    expect(reports.at(-1)).toEqual(['live', '']);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(reports.at(-1)).toEqual(['lost', 'The station has sent nothing for 25 seconds.']);
+  });
+});
+
 describe('stopping', () => {
   it('aborts the request and never reports again', async () => {
     answerWithStreams();
@@ -189,6 +234,17 @@ describe('stopping', () => {
     await vi.advanceTimersByTimeAsync(5000);
 
     expect(streams[0]?.signal?.aborted).toBe(true);
+    expect(reports.length).toBe(before);
+    expect(fetchMock).toHaveBeenCalledTimes(1);
+  });
+
+  it('says nothing of a silence that outlasts the stop', async () => {
+    answerWithStreams();
+    start();
+    await settle();
+    const before = reports.length;
+    stop();
+    await vi.advanceTimersByTimeAsync(30_000);
     expect(reports.length).toBe(before);
     expect(fetchMock).toHaveBeenCalledTimes(1);
   });

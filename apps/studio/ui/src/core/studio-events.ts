@@ -15,6 +15,14 @@ export type LinkReport = (state: LinkState, why: string) => void;
 
 export const STREAM_CLOSED = 'the control plane closed the stream';
 
+/**
+ * How long the stream may stay silent before it counts as lost. The station
+ * sends a keep-alive at least every ten seconds, so a stream with nothing for
+ * this long has stopped, even though no end ever arrived.
+ */
+const STALL_MS = 25_000;
+const STREAM_STALLED = `The station has sent nothing for ${STALL_MS / 1000} seconds.`;
+
 const EVENTS_PATH = '/api/v1/studio/events';
 const RECONNECT_MS = 1000;
 
@@ -32,6 +40,21 @@ async function refusalOf(answer: Response): Promise<string> {
     // No sentence in the body: the status line says what there is to say.
   }
   return `${answer.status} ${answer.statusText}`.trim();
+}
+
+// The next read of the body, or null when nothing arrives within STALL_MS.
+// One timer runs per read and goes as soon as any byte does, a keep-alive
+// comment included.
+async function readWithin(reader: ReadableStreamDefaultReader<Uint8Array>): Promise<ReadableStreamReadResult<Uint8Array> | null> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const silence = new Promise<null>((resolve) => {
+    timer = setTimeout(() => resolve(null), STALL_MS);
+  });
+  try {
+    return await Promise.race([reader.read(), silence]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 /**
@@ -72,8 +95,12 @@ export function startStudioEvents(handler: (snapshot: unknown) => void, report: 
     const decoder = new TextDecoder();
     const frames = new FrameReader();
     for (;;) {
-      const { done, value } = await reader.read();
+      const read = await readWithin(reader);
       if (stopped) return false;
+      // A silent stream fails like a broken one: the request behind it is
+      // aborted and the loop reconnects.
+      if (read === null) throw new Error(STREAM_STALLED);
+      const { done, value } = read;
       if (done) break;
       for (const payload of frames.push(decoder.decode(value, { stream: true }))) {
         handler(JSON.parse(payload));
