@@ -89,4 +89,12 @@ std::string lossy_utf8(std::string_view bytes) {
   return text;
 }
 
+bool visible_ascii(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
 }  // namespace tarnwell

@@ -17,4 +17,8 @@ bool valid_utf8(std::string_view text);
 // U+FFFD, so the text can always be written as JSON.
 std::string lossy_utf8(std::string_view bytes);
 
+// True when every byte is visible ASCII or a tab, as a header value the
+// program reads must be.
+bool visible_ascii(std::string_view text);
+
 }  // namespace tarnwell

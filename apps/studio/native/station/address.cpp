@@ -49,27 +49,6 @@ bool nearby_ipv6(const std::array<std::uint16_t, 8>& pieces) {
   return false;
 }
 
-struct Checked {
-  std::string address;
-  url::Url parsed;
-};
-
-std::expected<Checked, std::string> check(std::string_view text) {
-  std::string_view address = trim_white_space(text);
-  while (address.ends_with('/')) address.remove_suffix(1);
-  auto parsed = url::parse(address);
-  if (!parsed) return std::unexpected(not_an_address());
-  bool web = parsed->scheme == "https" || parsed->scheme == "http";
-  if (!web || !parsed->host || !parsed->username.empty() || !parsed->password.empty() ||
-      parsed->query || parsed->fragment || parsed->pathname() != "/") {
-    return std::unexpected(not_only_the_station());
-  }
-  if (parsed->scheme == "http" && !is_nearby(*parsed->host)) {
-    return std::unexpected(plain_http_far_away());
-  }
-  return Checked{std::string(address), std::move(*parsed)};
-}
-
 }  // namespace
 
 bool is_nearby(const url::Host& host) {
@@ -85,19 +64,23 @@ bool is_nearby(const url::Host& host) {
 }
 
 std::expected<std::string, std::string> clean_url(std::string_view text) {
-  auto checked = check(text);
-  if (!checked) return std::unexpected(checked.error());
-  return std::move(checked->address);
+  std::string_view address = trim_white_space(text);
+  while (address.ends_with('/')) address.remove_suffix(1);
+  auto parsed = url::parse(address);
+  if (!parsed) return std::unexpected(not_an_address());
+  bool web = parsed->scheme == "https" || parsed->scheme == "http";
+  if (!web || !parsed->host || !parsed->username.empty() || !parsed->password.empty() ||
+      parsed->query || parsed->fragment || parsed->pathname() != "/") {
+    return std::unexpected(not_only_the_station());
+  }
+  if (parsed->scheme == "http" && !is_nearby(*parsed->host)) {
+    return std::unexpected(plain_http_far_away());
+  }
+  return std::string(address);
 }
 
 bool allowed(std::string_view address) {
-  return check(address).has_value();
-}
-
-std::expected<std::string, std::string> origin_of(std::string_view address) {
-  auto checked = check(address);
-  if (!checked) return std::unexpected(checked.error());
-  return checked->parsed.origin();
+  return clean_url(address).has_value();
 }
 
 }  // namespace tarnwell

@@ -97,27 +97,5 @@ TEST(IsNearby, DrawsTheEdgesOfEachRange) {
   }
 }
 
-TEST(OriginOf, IsTheHostThatWasJudged) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"http://0x7f.1", "http://127.0.0.1"},
-      {"http://127.1:9000", "http://127.0.0.1:9000"},
-      {"http://0300.0250.1.2", "http://192.168.1.2"},
-      {"HTTP://LOCALHOST:8080/", "http://localhost:8080"},
-      {"http://[::FFFF:10.0.0.1]", "http://[::ffff:a00:1]"},
-      {"https://Station.Example.org", "https://station.example.org"},
-      {"https://station.example.org:8443", "https://station.example.org:8443"},
-      {"https://station.example.org:443", "https://station.example.org"},
-      // Text after the host that the parser reads as the empty path stays out.
-      {"https://station.example.org/.", "https://station.example.org"},
-      {"https://station.example.org/%2e", "https://station.example.org"},
-  };
-  for (const auto& [address, origin] : cases) {
-    auto found = origin_of(address);
-    ASSERT_TRUE(found) << address;
-    EXPECT_EQ(*found, origin) << address;
-  }
-  EXPECT_EQ(origin_of("http://8.8.8.8").error(), plain_http_far_away);
-}
-
 }  // namespace
 }  // namespace tarnwell

@@ -5,9 +5,10 @@
 #include <mutex>
 #include <utility>
 
-#include "station/address.h"
 #include "station/book_commands.h"
+#include "station/outgoing.h"
 #include "station/stations.h"
+#include "text.h"
 
 namespace tarnwell {
 
@@ -16,14 +17,6 @@ namespace {
 constexpr std::string_view login_ended_body = R"({"error":"Your sign-in has ended. Sign in again."})";
 constexpr std::string_view end_message = R"({"end":true})";
 constexpr auto desk_busy_limit = std::chrono::seconds(5);
-
-bool visible(std::string_view text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
-  }
-  return true;
-}
 
 bool method_token(std::string_view method) {
   constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
@@ -106,15 +99,12 @@ Answer station_fetch(Request& request, App& app) {
   auto body = request_bytes(request.body, request.body_is_json);
   if (!body) return std::unexpected(body.error());
 
-  auto origin = origin_of(station->station.url);
-  if (!origin) return std::unexpected(origin.error());
-
-  net::Outgoing outgoing;
-  outgoing.method = method;
-  outgoing.url = *origin + path;
-  outgoing.headers.push_back("Authorization: Bearer " + station->key);
-  if (auto type = header(request.headers, "x-station-content-type")) outgoing.headers.push_back("Content-Type: " + *type);
-  outgoing.body = std::move(*body);
+  auto to_station = outgoing(station->station.url, {.method = std::move(method),
+                                                     .path = std::move(path),
+                                                     .bearer = station->key,
+                                                     .content_type = header(request.headers, "x-station-content-type"),
+                                                     .body = std::move(*body)});
+  if (!to_station) return std::unexpected(to_station.error());
 
   auto relayed = std::make_shared<Relayed>(Relayed{app, std::move(*channel)});
   std::promise<std::weak_ptr<net::Transfer>> started;
@@ -126,7 +116,7 @@ Answer station_fetch(Request& request, App& app) {
   listener.head = [relayed, &requests](const net::Head& answer) {
     relayed->head_given = true;
     relayed->id = requests.next_id();
-    if (is_login_redirect(answer)) {
+    if (sign_in_ended(answer)) {
       relayed->discard = true;
       relayed->channel->send_bytes(login_ended_body);
       relayed->channel->send_json(end_message);
@@ -160,7 +150,7 @@ Answer station_fetch(Request& request, App& app) {
     requests.finish(relayed->id, relayed->self);
   };
 
-  auto transfer = app.stations.client().start(std::move(outgoing), std::move(listener));
+  auto transfer = app.stations.client().start(std::move(*to_station), std::move(listener));
   started.set_value(transfer);
   return head.get();
 }
@@ -169,7 +159,7 @@ Answer station_fetch(Request& request, App& app) {
 
 std::optional<std::string> header(const Headers& headers, std::string_view name) {
   auto found = headers.find(std::string(name));
-  if (found == headers.end() || !visible(found->second)) return std::nullopt;
+  if (found == headers.end() || !visible_ascii(found->second)) return std::nullopt;
   return found->second;
 }
 
@@ -229,12 +219,6 @@ std::string_view status_text(int status) {
   return "";
 }
 
-bool is_login_redirect(const net::Head& head) {
-  if (head.status < 300 || head.status > 399) return false;
-  auto location = head.header("location");
-  return location && visible(*location) && location->find("/login") != std::string::npos;
-}
-
 std::optional<std::string> strips_open(std::string_view studio_view) {
   Json view = Json::parse(studio_view, nullptr, false);
   if (!view.is_object()) return std::nullopt;
@@ -267,13 +251,10 @@ std::optional<std::string> strips_open(std::string_view studio_view) {
 std::optional<std::string> desk_busy(App& app) {
   auto station = here(app);
   if (!station) return std::nullopt;
-  auto origin = origin_of(station->station.url);
-  if (!origin) return std::nullopt;
-  net::Outgoing outgoing;
-  outgoing.url = *origin + "/api/v1/studio";
-  outgoing.headers.push_back("Authorization: Bearer " + station->key);
-  outgoing.time_limit = desk_busy_limit;
-  auto answer = app.stations.client().fetch(std::move(outgoing), 16 << 20);
+  auto studio = outgoing(station->station.url,
+                         {.path = "/api/v1/studio", .bearer = station->key, .time_limit = desk_busy_limit});
+  if (!studio) return std::nullopt;
+  auto answer = app.stations.client().fetch(std::move(*studio), 16 << 20);
   if (!answer) return std::nullopt;
   return strips_open(answer->body);
 }

@@ -9,7 +9,6 @@
 
 #include "app.h"
 #include "command.h"
-#include "net/client.h"
 #include "registry.h"
 
 namespace tarnwell {
@@ -27,10 +26,6 @@ std::expected<std::string, std::string> request_bytes(std::string_view payload, 
 
 // The standard reason phrase of a status, or empty text.
 std::string_view status_text(int status);
-
-// An answer that sends the client to the station's sign-in page: the key's
-// sign-in has ended there.
-bool is_login_redirect(const net::Head& head);
 
 // The phrase of the desk-busy check for a studio view, or nothing when no
 // strip is open (or the view cannot be read as desk facts).

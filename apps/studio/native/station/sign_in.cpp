@@ -4,7 +4,7 @@
 
 #include "station/address.h"
 #include "station/book_commands.h"
-#include "station/relay.h"
+#include "station/outgoing.h"
 #include "station/stations.h"
 #include "text.h"
 
@@ -21,42 +21,31 @@ std::string trimmed(const Request& request, const char* name) {
   return std::string(trim_white_space(arg(request, name)));
 }
 
-// A request to a path on the station of an address that passed the rules.
-net::Outgoing to_station(std::string_view address, std::string path) {
-  net::Outgoing outgoing;
-  outgoing.url = origin_of(address).value_or(std::string(address)) + path;
-  return outgoing;
-}
-
-bool login_redirect(const SignInAnswer& answer) {
-  return answer.status >= 300 && answer.status <= 399 && answer.location &&
-         answer.location->find("/login") != std::string::npos;
-}
+// A session request's answer as the sign-in commands read it.
+struct SignInAnswer {
+  int status = 0;
+  bool sign_in_ended = false;  // a redirect to the sign-in page: a refusal
+  std::string body;
+};
 
 // POSTs one of the three session requests. The bearer word is a placeholder
 // the station expects on every request, not a credential.
 Result<SignInAnswer> post_sign_in(App& app, std::string_view address, std::string path, const Json& body) {
-  net::Outgoing outgoing = to_station(address, std::move(path));
-  outgoing.method = "POST";
-  outgoing.headers = {"Authorization: Bearer sign-in", "Content-Type: application/json"};
   // The keys are in alphabetical order already; ordered_json keeps them so.
-  outgoing.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  auto answer = app.stations.client().fetch(std::move(outgoing));
+  auto request = outgoing(address, {.method = "POST",
+                                    .path = std::move(path),
+                                    .bearer = "sign-in",
+                                    .content_type = "application/json",
+                                    .body = body.dump(-1, ' ', false, Json::error_handler_t::replace)});
+  if (!request) return std::unexpected(request.error());
+  auto answer = app.stations.client().fetch(std::move(*request));
   if (!answer) return std::unexpected(std::string(nobody_answered));
-  SignInAnswer read;
-  read.status = answer->head.status;
-  if (auto location = answer->head.header("location"); location) {
-    bool visible = true;
-    for (char c : *location) visible = visible && (c == '\t' || (c >= 0x20 && c <= 0x7E));
-    if (visible) read.location = *location;
-  }
-  read.body = lossy_utf8(answer->body);
-  return read;
+  return SignInAnswer{answer->head.status, sign_in_ended(answer->head), lossy_utf8(answer->body)};
 }
 
 Result<Json> keep_sign_in(App& app, std::string_view address, const SignInAnswer& answer,
                           std::string_view refusal) {
-  if (login_redirect(answer)) return std::unexpected(std::string(refusal));
+  if (answer.sign_in_ended) return std::unexpected(std::string(refusal));
   if (answer.status != 201) return std::unexpected(refusal_text(answer.status, answer.body));
   Json body = Json::parse(answer.body, nullptr, false);
   if (body.is_discarded()) return std::unexpected("The station's answer was not understood.");
@@ -78,12 +67,12 @@ Result<Json> keep_sign_in(App& app, std::string_view address, const SignInAnswer
 Answer station_check(Request& request, App& app) {
   auto address = clean_url(arg(request, "url"));
   if (!address) return std::unexpected(address.error());
-  net::Outgoing outgoing = to_station(*address, "/api/v1/carts");
-  outgoing.headers = {"Authorization: Bearer " + trimmed(request, "key")};
+  auto key_test = outgoing(*address, {.path = "/api/v1/carts", .bearer = trimmed(request, "key")});
+  if (!key_test) return std::unexpected(key_test.error());
   // Only the status matters: the body is never read.
-  auto head = app.stations.client().head_of(std::move(outgoing));
+  auto head = app.stations.client().head_of(std::move(*key_test));
   if (!head) return std::unexpected(std::string(nobody_answered));
-  if (is_login_redirect(*head)) return 401;
+  if (sign_in_ended(*head)) return 401;
   return head->status;
 }
 
@@ -107,7 +96,7 @@ Answer station_code_ask(Request& request, App& app) {
   auto answer = post_sign_in(app, *address, "/api/v1/sessions/code", body);
   if (!answer) return std::unexpected(answer.error());
   if (answer->status == 202) return nullptr;
-  if (login_redirect(*answer)) return std::unexpected("The station refused that. Check the address and try again.");
+  if (answer->sign_in_ended) return std::unexpected("The station refused that. Check the address and try again.");
   return std::unexpected(refusal_text(answer->status, answer->body));
 }
 
@@ -157,12 +146,13 @@ Result<Json> leave(App& app, std::string_view id, bool forget) {
   auto left = with_shelf(app, [&](Shelf& shelf) { return forget ? shelf.remove(id) : shelf.sign_out(id); });
   if (!left) return std::unexpected(left.error());
   if (left->held && left->held->key.starts_with(sign_in_prefix)) {
-    net::Outgoing outgoing = to_station(left->held->station.url, "/api/v1/sessions/me");
-    outgoing.method = "DELETE";
-    outgoing.headers = {"Authorization: Bearer " + left->held->key};
-    outgoing.time_limit = end_sign_in_limit;
-    // The local sign-out is stored already; what the station says changes nothing.
-    (void)app.stations.client().fetch(std::move(outgoing), 64 << 10);
+    // The local sign-out is stored already; what the station says changes
+    // nothing, and an address the rules no longer allow is not asked at all.
+    auto end_sign_in = outgoing(left->held->station.url, {.method = "DELETE",
+                                                          .path = "/api/v1/sessions/me",
+                                                          .bearer = left->held->key,
+                                                          .time_limit = end_sign_in_limit});
+    if (end_sign_in) (void)app.stations.client().fetch(std::move(*end_sign_in), 64 << 10);
   }
   retitle(app.shell, left->book);
   return listed(left->book);

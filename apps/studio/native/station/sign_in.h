@@ -8,7 +8,6 @@
 
 #include "app.h"
 #include "command.h"
-#include "net/client.h"
 #include "registry.h"
 #include "stations/shelf.h"
 
@@ -17,13 +16,6 @@ namespace tarnwell {
 // The station marks the sign-in tokens it issues with this prefix; any other
 // key is a station key, which is only ever forgotten locally.
 inline constexpr std::string_view sign_in_prefix = "tsi_";
-
-// A session request's answer as the sign-in commands read it.
-struct SignInAnswer {
-  int status = 0;
-  std::optional<std::string> location;
-  std::string body;
-};
 
 // What a station's refusal says to the user.
 std::string refusal_text(int status, std::string_view body);
