@@ -1,4 +1,4 @@
 import '../assets/studio.css';
-import { start } from './core/start';
+import { start } from './frame/start';
 
 void start();

@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../core/bridge';
 import { inApp } from '../core/in-app';
 import { ui } from '../core/ui-state.svelte';
-import { updateNotice } from '../core/update-notice.svelte';
 import { TALK_HELD } from './update-guard';
+import { updateNotice } from './update-notice.svelte';
 import { CHECK_AFTER_MS, checkAfterStart, updateState, type Phase } from './update-state.svelte';
 import { answer, FakeChannel, Frames, freshUpdateWorld, ON_AIR_2, pending, studio } from './update-fixtures';
 

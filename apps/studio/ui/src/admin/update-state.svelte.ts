@@ -5,8 +5,8 @@
 
 import { invoke, loadBridge, type Channel } from '../core/bridge';
 import { inApp } from '../core/in-app';
-import { updateNotice } from '../core/update-notice.svelte';
 import { currentGuard, type Guard } from './update-guard';
+import { updateNotice } from './update-notice.svelte';
 import { failureText, type Progress } from './update-texts';
 
 export type Phase = 'idle' | 'checking' | 'downloading' | 'installing' | 'rolling-back';

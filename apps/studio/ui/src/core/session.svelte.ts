@@ -1,9 +1,9 @@
 // SessionState: who this window runs as, and whether its sign-in has ended.
 // The station keeps the session; this is the window's copy of its record.
 
-import { inApp } from '../core/in-app';
-import { registerReset } from '../core/reset-registry';
-import { jsonRequest } from '../core/station-client';
+import { inApp } from './in-app';
+import { registerReset } from './reset-registry';
+import { jsonRequest } from './station-client';
 
 export interface SessionRecord {
   kind: string;

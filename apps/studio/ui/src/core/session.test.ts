@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { runResets } from '../core/reset-registry';
-import { accountName } from './account-name';
+import { runResets } from './reset-registry';
 import { loadSession, session, signInEndedHere } from './session.svelte';
 
 const fetchMock = vi.fn<typeof fetch>();
@@ -40,17 +39,5 @@ describe('reading the session', () => {
     fetchMock.mockRejectedValue(new TypeError('Failed to fetch'));
     await loadSession();
     expect([session.me, session.loaded]).toEqual([null, true]);
-  });
-});
-
-describe('the name a window shows for its session', () => {
-  it.each([
-    [null, 'Station key', 'admin'],
-    [{ kind: 'station', role: 'owner' }, 'Station key', 'admin'],
-    [{ kind: 'staff', role: 'screener', account: { id: 's', name: 'Sam Whitlock' } }, 'Sam Whitlock', 'screener'],
-    [{ kind: 'staff', role: 'producer', account: { id: 'n', name: '', username: 'noor' } }, 'noor', 'producer'],
-    [{ kind: 'staff', role: 'admin' }, 'Signed in', 'admin'],
-  ])('for %j is %s, %s', (me, name, role) => {
-    expect(accountName(me)).toEqual({ name, role });
   });
 });

@@ -2,7 +2,7 @@
 // change under way, and the name of the show's presenter for the words that
 // say who may change the step.
 
-import { session } from '../stations/session.svelte';
+import { session } from './session.svelte';
 import type { StepRecord } from './snapshot';
 import { plainCall } from './station-client';
 import { lockedTitle } from './step-texts';

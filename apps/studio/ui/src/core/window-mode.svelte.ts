@@ -3,10 +3,10 @@
 // while someone else's is on. Only staff sessions have a mode; the station
 // key is always live.
 
-import { session, sessionRecord, type SessionRecord } from '../stations/session.svelte';
 import { readStored, storageKeys, writeStored } from './browser-storage';
 import { releaseHeldKeys } from './held-keys';
 import { registerReset } from './reset-registry';
+import { session, sessionRecord, type SessionRecord } from './session.svelte';
 import { showsList } from './shows-list.svelte';
 import { jsonRequest } from './station-client';
 import { ui } from './ui-state.svelte';

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { session, type SessionRecord } from '../stations/session.svelte';
 import { setHeldKeysRelease } from './held-keys';
 import { runResets } from './reset-registry';
+import { session, type SessionRecord } from './session.svelte';
 import { showsList, type ShowEntry } from './shows-list.svelte';
 import type { StepRecord } from './snapshot';
 import { ui } from './ui-state.svelte';

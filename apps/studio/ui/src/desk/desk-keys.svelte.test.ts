@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applySnapshot } from '../core/apply-snapshot';
 import { releaseHeldKeys } from '../core/held-keys';
 import { runResets } from '../core/reset-registry';
+import { session } from '../core/session.svelte';
 import { ui } from '../core/ui-state.svelte';
-import { session } from '../stations/session.svelte';
 import { onAir } from './desk-fixtures';
 import { startDeskKeys } from './desk-keys.svelte';
 

@@ -5,8 +5,8 @@
 
 import { untrack } from 'svelte';
 import { setHeldKeysRelease } from '../core/held-keys';
+import { session } from '../core/session.svelte';
 import { ui } from '../core/ui-state.svelte';
-import { session } from '../stations/session.svelte';
 import { stations } from '../stations/stations.svelte';
 import type { DeskAction } from './actions';
 import { desk } from './desk-state.svelte';

@@ -6,13 +6,12 @@
 
 import { applyCommandAnswer } from '../core/apply-snapshot';
 import { layOutAhead } from '../core/lay-out-ahead';
+import { loadSession, session } from '../core/session.svelte';
 import { stepMenu } from '../core/step-menu.svelte';
 import { goToTab } from '../core/tabs';
 import { registerReset } from '../core/reset-registry';
 import { ui } from '../core/ui-state.svelte';
 import { prepare } from '../core/window-mode.svelte';
-import { loadSession, session } from '../stations/session.svelte';
-import { openManager } from '../stations/stations.svelte';
 import { isRelease, type ActionType, type DeskAction } from './actions';
 import { attention, type AttentionAct, type AttentionMessage } from './attention';
 import { declineCaller, sendRequest, type DeskRequest } from './desk-commands';
@@ -155,9 +154,6 @@ class DeskState {
     switch (action.type) {
       case 'tab':
         goToTab(action.tab === 'chat' ? 'screener' : action.tab);
-        return;
-      case 'stations':
-        openManager();
         return;
       case 'escape':
         this.escape();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { SessionRecord } from '../stations/session.svelte';
+import type { SessionRecord } from '../core/session.svelte';
 import { releaseEverything, releasesHeldKeys } from './held-release';
 import { KeyMap, type KeyPress } from './key-map';
 import { TalkPairs } from './talk-pairs';

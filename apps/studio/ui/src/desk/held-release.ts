@@ -3,7 +3,7 @@
 // preparing all end every talk this window began, whether it began on a key
 // or on a button held down with the pointer.
 
-import type { SessionRecord } from '../stations/session.svelte';
+import type { SessionRecord } from '../core/session.svelte';
 import type { DeskAction } from './actions';
 import type { DeskRequest } from './desk-commands';
 import type { KeyMap } from './key-map';

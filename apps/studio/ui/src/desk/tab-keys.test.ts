@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { applySnapshot } from './apply-snapshot';
-import { onKeyDown } from '../desk/desk-keys.svelte';
-import { goToTab, offered } from './tabs';
-import { ui } from './ui-state.svelte';
+import { applySnapshot } from '../core/apply-snapshot';
+import { goToTab, offered } from '../core/tabs';
+import { ui } from '../core/ui-state.svelte';
+import { onKeyDown } from './desk-keys.svelte';
 
 function atStep(step: string): void {
   applySnapshot({ now_ms: 1, step: { step, show: null, on_air: false, may_change: false, next: null } });

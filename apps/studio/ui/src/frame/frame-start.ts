@@ -4,24 +4,26 @@
 // app, and the tick.
 
 import { checkAfterStart } from '../admin/update-state.svelte';
+import { applySnapshot } from '../core/apply-snapshot';
+import { currentStation } from '../core/current-station.svelte';
+import { releaseHeldKeys } from '../core/held-keys';
+import { inApp } from '../core/in-app';
+import { layOutAhead } from '../core/lay-out-ahead';
+import { loadSession, session, signInEndedHere } from '../core/session.svelte';
+import { showsList } from '../core/shows-list.svelte';
+import { setSignInEndedHandler } from '../core/sign-in-ended';
+import type { Snapshot } from '../core/snapshot';
+import { jsonRequest } from '../core/station-client';
+import { startStudioEvents, type LinkState } from '../core/studio-events';
+import { registerTeardown } from '../core/teardown-registry';
+import { ui } from '../core/ui-state.svelte';
 import { startDeskKeys } from '../desk/desk-keys.svelte';
+import { performers } from '../desk/desk-state.svelte';
 import { noteArrival } from '../stations/arrival';
-import { loadSession, session, signInEndedHere } from '../stations/session.svelte';
-import { applySnapshot } from './apply-snapshot';
-import { currentStation } from './current-station.svelte';
-import { releaseHeldKeys } from './held-keys';
-import { inApp } from './in-app';
-import { layOutAhead } from './lay-out-ahead';
+import { openManager } from '../stations/stations.svelte';
 import { readSetup } from './setup-nag';
-import { showsList } from './shows-list.svelte';
-import { setSignInEndedHandler } from './sign-in-ended';
-import type { Snapshot } from './snapshot';
-import { jsonRequest } from './station-client';
 import { readStationVersion, rereadVersionWhenLive } from './station-version';
-import { startStudioEvents, type LinkState } from './studio-events';
-import { registerTeardown } from './teardown-registry';
 import { startTick } from './tick';
-import { ui } from './ui-state.svelte';
 
 function reportLink(state: LinkState, why: string): void {
   const wasLive = ui.link === 'live';
@@ -70,12 +72,16 @@ export function startFrame(): () => void {
   document.addEventListener('visibilitychange', hidden);
   addEventListener('blur', releaseHeldKeys);
   const stopKeys = startDeskKeys();
+  // The studio's key for the station manager belongs to the desk's key map,
+  // but the manager is the stations' own.
+  performers.stations = openManager;
   const stopUpdateCheck = checkAfterStart();
   const stopTick = startTick();
 
   return () => {
     stopTick();
     stopUpdateCheck();
+    delete performers.stations;
     stopKeys();
     removeEventListener('blur', releaseHeldKeys);
     document.removeEventListener('visibilitychange', hidden);

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { ui } from '../core/ui-state.svelte';
 import { readSetup, remindOfSetup } from './setup-nag';
-import { ui } from './ui-state.svelte';
 
 const fetchMock = vi.fn<typeof fetch>();
 const writeText = vi.fn<(text: string) => Promise<void>>();

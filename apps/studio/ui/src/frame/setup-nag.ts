@@ -2,9 +2,9 @@
 // done in a browser on the station's own pages, so the reminder hands over
 // the address rather than opening anything.
 
-import { controlAddress } from './control-address';
-import { jsonRequest } from './station-client';
-import { ui } from './ui-state.svelte';
+import { controlAddress } from '../core/control-address';
+import { jsonRequest } from '../core/station-client';
+import { ui } from '../core/ui-state.svelte';
 
 const NOTE_MS = 15_000;
 

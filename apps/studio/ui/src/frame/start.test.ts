@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { invoke, loadBridge } from './bridge';
-import { currentStation } from './current-station.svelte';
+import { invoke, loadBridge } from '../core/bridge';
+import { currentStation } from '../core/current-station.svelte';
+import type { StationInfo } from '../core/station-records';
 import { prepareStation, start } from './start';
-import type { StationInfo } from './station-records';
 
-vi.mock('./bridge', () => ({ invoke: vi.fn(), loadBridge: vi.fn() }));
+vi.mock('../core/bridge', () => ({ invoke: vi.fn(), loadBridge: vi.fn() }));
 
 const invokeMock = vi.mocked(invoke);
 const loadBridgeMock = vi.mocked(loadBridge);

@@ -3,15 +3,15 @@
 // app, the current station; then the root.
 
 import { mount } from 'svelte';
-import { takeTokenFromAddress } from './access-token';
-import { loadBridge } from './bridge';
-import { currentStation } from './current-station.svelte';
-import { inApp } from './in-app';
-import { migrateLegacyStation } from './legacy-station';
-import { readTheme } from './preferences';
+import { takeTokenFromAddress } from '../core/access-token';
+import { loadBridge } from '../core/bridge';
+import { currentStation } from '../core/current-station.svelte';
+import { inApp } from '../core/in-app';
+import { migrateLegacyStation } from '../core/legacy-station';
+import { readTheme } from '../core/preferences';
+import { stationInfo } from '../core/station-calls';
+import { applyTheme } from '../core/theme';
 import Root from './Root.svelte';
-import { stationInfo } from './station-calls';
-import { applyTheme } from './theme';
 
 /**
  * Finds out which station this window is on. A browser has no book, so it

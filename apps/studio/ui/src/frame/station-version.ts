@@ -2,8 +2,8 @@
 // the link comes back, since a station that dropped the link may have been
 // updated meanwhile, but not more often than every 30 seconds.
 
-import { jsonRequest } from './station-client';
-import { ui } from './ui-state.svelte';
+import { jsonRequest } from '../core/station-client';
+import { ui } from '../core/ui-state.svelte';
 
 const REREAD_MS = 30_000;
 

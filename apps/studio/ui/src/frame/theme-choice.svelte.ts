@@ -1,8 +1,8 @@
 // The window's theme as the user chose it, kept for the next start.
 
-import { storageKeys, writeStored } from './browser-storage';
-import { readTheme } from './preferences';
-import { applyTheme, type Theme } from './theme';
+import { storageKeys, writeStored } from '../core/browser-storage';
+import { readTheme } from '../core/preferences';
+import { applyTheme, type Theme } from '../core/theme';
 
 class ThemeChoice {
   current = $state<Theme>(readTheme());

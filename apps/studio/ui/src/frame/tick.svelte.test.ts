@@ -1,7 +1,7 @@
 import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { ui } from '../core/ui-state.svelte';
 import { tick } from './tick';
-import { ui } from './ui-state.svelte';
 
 beforeEach(() => ui.reset());
 

@@ -2,7 +2,7 @@
 // end of timed states. It writes only what has changed, so a tick in a quiet
 // window costs a clock reading and a few comparisons.
 
-import { ui } from './ui-state.svelte';
+import { ui } from '../core/ui-state.svelte';
 
 const TICK_MS = 100;
 const ARMED_MS = 3000;

@@ -1,6 +1,6 @@
 // The words of the window mode control, its menu and the preparing banner.
 
-import type { Mode, Whose } from './window-mode.svelte';
+import type { Mode, Whose } from '../core/window-mode.svelte';
 
 const WORD: Record<Mode, string> = { live: 'Live', preparing: 'Preparing' };
 

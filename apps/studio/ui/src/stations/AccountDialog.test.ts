@@ -6,13 +6,13 @@ vi.mock('../core/station-client', () => ({ jsonRequest: vi.fn() }));
 vi.mock('../core/station-calls', () => ({ signOut: vi.fn() }));
 vi.mock('./reload', () => ({ reloadPage: vi.fn() }));
 
+import { session, type SessionRecord } from '../core/session.svelte';
 import * as calls from '../core/station-calls';
 import { jsonRequest } from '../core/station-client';
 import { RequestError } from '../core/station-errors';
 import AccountPlace from './AccountPlace.svelte';
 import { checkPasswordChange } from './password-change';
 import * as reload from './reload';
-import { session, type SessionRecord } from './session.svelte';
 
 const MAYA: SessionRecord = {
   kind: 'staff',

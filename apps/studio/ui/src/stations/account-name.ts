@@ -1,6 +1,6 @@
 // The name and role a window shows for its session.
 
-import type { SessionRecord } from './session.svelte';
+import type { SessionRecord } from '../core/session.svelte';
 
 const ROLES: Record<string, string> = {
   admin: 'Admin',

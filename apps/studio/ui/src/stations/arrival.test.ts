@@ -5,10 +5,10 @@ vi.mock('../core/book-calls', () => ({ noteStation: vi.fn(), listStations: vi.fn
 import * as book from '../core/book-calls';
 import { currentStation } from '../core/current-station.svelte';
 import { runResets } from '../core/reset-registry';
+import { session } from '../core/session.svelte';
 import type { Listed } from '../core/station-records';
 import { ui } from '../core/ui-state.svelte';
 import { asKept, noteArrival, noteSeenName } from './arrival';
-import { session } from './session.svelte';
 import { stations } from './stations.svelte';
 
 // The book as the native side keeps it: each noted name trimmed, cut to 120

@@ -6,9 +6,9 @@ import { readStored, removeStored, storageKeys } from '../core/browser-storage';
 import { currentStation } from '../core/current-station.svelte';
 import { inApp } from '../core/in-app';
 import { registerReset } from '../core/reset-registry';
+import { session } from '../core/session.svelte';
 import { ui } from '../core/ui-state.svelte';
 import { accountName } from './account-name';
-import { session } from './session.svelte';
 import { longVersionNote } from './station-display';
 import { refreshStations, stations } from './stations.svelte';
 
