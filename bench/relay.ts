@@ -166,19 +166,23 @@ const PROBE = `(() => {
     for (const [kind, data] of waiting.splice(0)) handle(kind, data);
     const headers = new Headers();
     if (head.content_type) headers.set('content-type', head.content_type);
-    return new Response(body, { status: head.status, statusText: head.status_text, headers }).json();
+    return studio(new Response(body, { status: head.status, statusText: head.status_text, headers }));
   }
 
   async function direct(address, key) {
-    const answer = await fetch(address, { headers: { Authorization: 'Bearer ' + key }, cache: 'no-store' });
+    return studio(await fetch(address, { headers: { Authorization: 'Bearer ' + key }, cache: 'no-store' }));
+  }
+
+  async function studio(answer) {
+    if (answer.status !== 200) throw new Error('the station answered ' + answer.status + ': ' + (await answer.text()));
     return answer.json();
   }
 
   window.__relayBench = async (kind, count, station, block) => {
     const path = station.path + '?block=' + block;
     for (let i = 0; i < count; i++) {
-      const studio = kind === 'relay' ? await relayed(station.id, path) : await direct(station.url + path, station.key);
-      if (typeof studio.now_ms !== 'number') throw new Error('the answer is not a studio snapshot');
+      const snapshot = kind === 'relay' ? await relayed(station.id, path) : await direct(station.url + path, station.key);
+      if (typeof snapshot.now_ms !== 'number') throw new Error('the answer is not a studio snapshot');
     }
     return count;
   };
