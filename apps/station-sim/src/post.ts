@@ -82,31 +82,6 @@ export function advancePost(studio: Studio): boolean {
   return false;
 }
 
-// The post as the snapshot carries it.
-export function postView(studio: Studio): Record<string, unknown> | null {
-  const post = studio.state.post;
-  if (!post) return null;
-  const show = studio.schedule.find(post.show);
-  const host = post.source ? hostStrip(studio, post.source) : undefined;
-  const holders = studio
-    .strips()
-    .filter((x) => onAirOf(x) && !(x.kind === 'person' && x.person === host))
-    .map((x) => (x.kind === 'person' ? x.person.name : x.caller.name_on_air || x.caller.name));
-  return {
-    show: { name: show?.name ?? post.show, slug: post.show, start_ms: post.start_ms, started: studio.now() >= post.start_ms },
-    state: post.state,
-    source: post.source,
-    source_name: post.source_name,
-    held_by: post.held_by,
-    holders,
-    grace_ends_ms: post.grace_ends_ms,
-    late_ends_ms: post.late_ends_ms,
-    on_air_at_ms: post.on_air_at_ms,
-    standing_since_ms: post.standing_since_ms,
-    link_lost: post.link_lost ? { ...post.link_lost } : null,
-  };
-}
-
 // POST /api/v1/sources/{key}/go: a standing-by host goes on air now.
 export function go(studio: Studio, key: string): Refusal | null {
   studio.advance();

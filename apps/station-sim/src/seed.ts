@@ -1,5 +1,5 @@
 import type { Account } from './accounts.ts';
-import type { Bank, Cart } from './carts.ts';
+import type { Bank, Cart } from './cart-library.ts';
 import type { RundownRow, Show } from './shows.ts';
 import { Schedule } from './shows.ts';
 import { localInstant, localParts } from './station-time.ts';

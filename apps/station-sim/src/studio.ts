@@ -1,10 +1,8 @@
+import type { CartLibrary } from './cart-library.ts';
 import type { Clock } from './clock.ts';
-import { noise, type Prng } from './prng.ts';
-import { clockTime, localDate } from './station-time.ts';
-import type { CartLibrary } from './carts.ts';
-import type { Airing, Schedule, Show, Step } from './shows.ts';
-import { lifeStep } from './life.ts';
-import { advancePost, postView } from './post.ts';
+import type { Prng } from './prng.ts';
+import type { Airing, Schedule, Step } from './shows.ts';
+import { localDate } from './station-time.ts';
 
 // Someone or something on a strip of the desk who is not a caller: the
 // presenter, a remote DJ, a guest, or a host sending from their own studio.
@@ -239,14 +237,20 @@ const demoCallers: readonly [string, string][] = [
 const queueCap = 6;
 export const lifeCatchUpMs = 15 * 60_000;
 
-// Whether the session that asks may change the step of a show.
-export type MayChange = (show: Show) => boolean;
+// The rules that move the studio on with the clock beyond its own upkeep: the
+// schedule's handover (answering whether it changed anything) and one look
+// of the demo's screener at the queue. The world hands them in, so that the
+// studio imports none of the modules that act on it.
+export interface TimeRules {
+  post: (studio: Studio) => boolean;
+  screener: (studio: Studio, prng: Prng, at: number) => void;
+}
 
 // The studio: the desk, the people and callers on it, the carts sounding and
-// everything else the station pushes to the app as one snapshot. Changes come
-// from commands and from time: `advance` moves the studio to the clock's
-// instant, and everything that only depends on time (meters, the audience, a
-// delay filling up) is worked out when a snapshot is made.
+// everything else the station pushes to the app as one snapshot (made in
+// snapshot.ts). Changes come from commands and from time: `advance` moves the
+// studio to the clock's instant; what only depends on the time is worked out
+// when a snapshot is made.
 export class Studio {
   private listeners = new Set<() => void>();
 
@@ -256,7 +260,8 @@ export class Studio {
     readonly library: CartLibrary,
     readonly clock: Clock,
     private readonly prng: Prng,
-    private readonly seedName: string,
+    readonly seedName: string,
+    private readonly rules: TimeRules,
   ) {}
 
   now(): number {
@@ -343,7 +348,7 @@ export class Studio {
       changed = true;
     }
 
-    if (advancePost(this)) changed = true;
+    if (this.rules.post(this)) changed = true;
 
     const delay = s.desk.delay;
     if (delay && delay.rebuild_from_ms !== null && heldMs(delay, now) >= delay.target_ms) {
@@ -368,7 +373,7 @@ export class Studio {
       changed = true;
     }
     while (s.life.on && now >= s.life.screener_at_ms) {
-      lifeStep(this, this.prng, s.life.screener_at_ms);
+      this.rules.screener(this, this.prng, s.life.screener_at_ms);
       s.life.screener_at_ms += this.prng.int(20, 60) * 1000;
       changed = true;
     }
@@ -417,235 +422,6 @@ export class Studio {
     return caller;
   }
 
-  // The whole studio as the app reads it, for one session: only `may_change`
-  // of the step depends on who asks.
-  snapshot(mayChange: MayChange): Record<string, unknown> {
-    const now = this.now();
-    const s = this.state;
-    const on = this.airing();
-    const lastShow = on?.show ?? (s.last_show ? this.schedule.find(s.last_show) : undefined);
-    const next = this.schedule.next(now);
-    const step = this.stepInForce();
-    const open = this.strips().filter((x) => onAirOf(x) && !muteOf(x));
-    const sounding = s.sounding.filter((c) => c.ends_ms === null || c.ends_ms > now);
-    const micOpen = open.some((x) => presentOf(x));
-    // Beds duck under a voice: an open microphone, or a sweeper over them.
-    const sweeping = sounding.some((c) => !c.stopping && this.library.find(c.cart)?.mode === 'sweeper');
-
-    const view: Record<string, unknown> = {
-      now_ms: now,
-      station: s.station,
-      mode: s.mode,
-      default_fallback: s.default_fallback,
-      desk: this.deskView(now, open),
-      sources: this.strips().map((x) => this.sourceView(x, now)),
-      callers: s.callers.map((c, i) => this.callerView(c, i + 1, now)),
-      seats: {
-        presenter: s.presenter_seat,
-        screener: s.screener?.identity ?? null,
-        presenter_name: s.people.find((p) => p.identity === s.presenter_seat)?.name ?? null,
-        screener_name: s.screener?.name ?? null,
-      },
-      carts: {
-        version: s.carts_version,
-        sounding,
-        missing: this.library.missing(),
-        desk: s.desk.reachable,
-        desk_error: s.desk.reachable ? null : s.desk.error,
-        importing: s.carts_importing,
-        mic_open: micOpen,
-        ducked: micOpen || sweeping,
-      },
-      chat: { ...s.chat },
-      show: {
-        title: on ? on.show.name : '',
-        rundown: on ? this.rundown(on, now) : [],
-      },
-      step: {
-        step,
-        show: lastShow ? { name: lastShow.name, slug: lastShow.slug } : null,
-        on_air: on !== null,
-        may_change: lastShow ? mayChange(lastShow) : false,
-        next: next ? { name: next.show.name, slug: next.show.slug, start_ms: next.start_ms, step: next.show.step } : null,
-      },
-      post: postView(this),
-      notices: s.notices,
-      audience: this.audienceView(now),
-      listener_delay: this.listenerDelay(now),
-      desk_taking_callers: s.desk_taking_callers,
-      // The talkback held now, so every window can light the Talk chip of
-      // whoever is being talked to, not only the window that holds the key.
-      talk: s.talk.map((p) => ({ ...p })),
-    };
-    // A station too old to work out the listeners' delay sends none.
-    if (!s.listener_delay) delete view.listener_delay;
-    return view;
-  }
-
-  private deskView(now: number, open: Strip[]): Record<string, unknown> {
-    const d = this.state.desk;
-    const delay = d.delay;
-    const held = delay ? heldMs(delay, now) : 0;
-    let picture: Record<string, unknown> | null = null;
-    if (d.picture) {
-      // The camera follows the audio: the first open strip that sends a
-      // picture is on camera, and with nobody open the slate is.
-      const cameras = this.cameras();
-      const onCamera = d.picture.mode === 'auto' ? open.map(identityOf).find((id) => cameras.includes(id)) : undefined;
-      picture = {
-        mode: { mode: d.picture.mode },
-        shot: onCamera ? 'person' : 'slate',
-        identity: onCamera ?? null,
-        cameras,
-      };
-      const still = this.state.still;
-      if (still) picture.still = { width: still.width, height: still.height };
-    }
-    return {
-      reachable: d.reachable,
-      error: d.reachable ? null : d.error,
-      playout: {
-        connected: d.playout.connected,
-        for_ms: d.playout.since_ms === null ? null : Math.max(0, now - d.playout.since_ms),
-      },
-      delay: delay
-        ? {
-            target_ms: delay.target_ms,
-            delay_ms: Math.round(held),
-            rebuilding: held < delay.target_ms,
-            dumps: delay.dumps,
-            dumped_at_ms: delay.dumped_at_ms,
-          }
-        : null,
-      picture,
-    };
-  }
-
-  private sourceView(x: Strip, now: number): Record<string, unknown> {
-    const meter = this.meter(identityOf(x), presentOf(x) && linkedOf(x), now);
-    if (x.kind === 'caller') {
-      const c = x.caller;
-      return {
-        identity: c.identity,
-        name: c.name,
-        role: 'caller',
-        slot: c.slot,
-        on_air: c.on_air,
-        mute: c.mute,
-        cue: c.cue,
-        present: c.present,
-        away_ms: c.dropped_ms === null ? null : now - c.dropped_ms,
-        linked: c.linked,
-        ...meter,
-        caller: { sent: c.sent, taken: c.taken, name_on_air: c.name_on_air, line: c.line, note: c.note },
-      };
-    }
-    const p = x.person;
-    const view: Record<string, unknown> = {
-      identity: p.identity,
-      name: p.name,
-      role: p.role,
-      slot: p.slot,
-      on_air: p.on_air,
-      mute: p.mute,
-      cue: p.cue,
-      present: p.present,
-      away_ms: p.present || p.left_ms === null ? null : now - p.left_ms,
-      linked: p.linked,
-      ...meter,
-    };
-    if (p.own) {
-      view.source = {
-        key: p.own.key,
-        show: p.own.show,
-        way: p.own.way,
-        format: p.own.format,
-        monitor: p.own.monitor,
-        leveller_db: p.own.leveller_db,
-        connected_ms: now - p.own.connected_since_ms,
-      };
-    }
-    return view;
-  }
-
-  private callerView(c: Caller, ordinal: number, now: number): Record<string, unknown> {
-    return {
-      identity: c.identity,
-      name: c.name,
-      name_on_air: c.name_on_air,
-      ordinal,
-      state: c.state,
-      slot: c.slot,
-      on_air: c.on_air,
-      cue: c.cue,
-      present: c.present,
-      linked: c.linked,
-      lufs: this.meter(c.identity, c.present && c.linked, now).lufs,
-      arrived_ms: c.arrived_ms,
-      since_ms: c.since_ms,
-      topic: c.topic,
-      line: c.line,
-      note: c.note,
-      consent: c.consent,
-      dropped_ms: c.dropped_ms,
-      declined: c.declined,
-      banned_before: c.banned_before,
-    };
-  }
-
-  // Short-term loudness moves every second around the desk's target of −23
-  // LUFS; it is derived from the identity and the second so that the same
-  // instant always reads the same.
-  private meter(identity: string, live: boolean, now: number): { lufs: number | null; lufs_peak: number | null } {
-    if (!live) return { lufs: null, lufs_peak: null };
-    const second = Math.floor(now / 1000);
-    const lufs = Math.round((-23 + (noise(`${this.seedName}:${identity}:${second}`) - 0.5) * 8) * 10) / 10;
-    const peak = Math.round((lufs + 2 + noise(`${identity}:peak:${second}`) * 4) * 10) / 10;
-    return { lufs, lufs_peak: peak };
-  }
-
-  private rundown(on: Airing, now: number): Record<string, unknown>[] {
-    return on.show.rundown
-      .map((row) => ({ at_ms: on.start_ms + row.after_min * 60_000, row }))
-      .filter(({ at_ms }) => at_ms >= now)
-      .slice(0, 6)
-      .map(({ at_ms, row }) => ({
-        at: clockTime(at_ms, this.schedule.zone),
-        title: row.title,
-        hard_post: row.hard_post,
-        key: row.key,
-        detail: row.detail,
-      }));
-  }
-
-  private audienceView(now: number): Record<string, unknown> | null {
-    const a = this.state.audience;
-    if (!a) return null;
-    if (a.base === null) return { listeners: null, error: a.error, by_mount: [], edges: a.edges };
-    // The count drifts slowly with the hour and jitters every ten seconds.
-    const bucket = Math.floor(now / 10_000);
-    const drift = a.moving ? Math.round(Math.sin(now / 600_000) * a.base * 0.05) : 0;
-    const jitter = a.moving ? Math.round((noise(`${this.seedName}:audience:${bucket}`) - 0.5) * 10) : 0;
-    const listeners = Math.max(0, a.base + drift + jitter);
-    const shares = a.mounts.map((_, i) => (i === 0 ? 0.7 : 0.3 / Math.max(1, a.mounts.length - 1)));
-    const byMount = a.mounts.map((mount, i) => ({ mount, listeners: Math.round(listeners * (shares[i] ?? 0)) }));
-    const counted = byMount.reduce((n, m) => n + m.listeners, 0);
-    if (byMount[0]) byMount[0].listeners += listeners - counted;
-    return { listeners, error: null, by_mount: byMount, edges: a.edges };
-  }
-
-  private listenerDelay(now: number): Record<string, unknown> {
-    const s = this.state;
-    const desk = s.desk.delay ? Math.round(heldMs(s.desk.delay, now)) : 0;
-    return {
-      ms: desk + (s.process_ms ?? 0) + s.rest_ms,
-      basis: s.measured ? 'measured' : 'estimate',
-      desk_ms: desk,
-      process_ms: s.process_ms,
-      rest_ms: s.rest_ms,
-    };
-  }
-
   // The full model, for a test that wants to look behind the snapshot.
   dump(): Record<string, unknown> {
     return {
@@ -679,10 +455,10 @@ export function muteOf(x: Strip): boolean {
   return x.kind === 'person' ? x.person.mute : x.caller.mute;
 }
 
-function presentOf(x: Strip): boolean {
+export function presentOf(x: Strip): boolean {
   return x.kind === 'person' ? x.person.present : x.caller.present;
 }
 
-function linkedOf(x: Strip): boolean {
+export function linkedOf(x: Strip): boolean {
   return x.kind === 'person' ? x.person.linked : x.caller.linked;
 }

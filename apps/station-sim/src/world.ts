@@ -1,13 +1,19 @@
 import { mayChangeStep } from './access.ts';
 import { Accounts, type Principal } from './accounts.ts';
-import { CartLibrary } from './carts.ts';
+import { CartLibrary } from './cart-library.ts';
 import { Clock } from './clock.ts';
 import { EventHub } from './events.ts';
+import { lifeStep } from './life.ts';
 import { Misbehave } from './misbehave.ts';
+import { advancePost } from './post.ts';
 import { Prng } from './prng.ts';
 import { demoMorning, seed, type SeedName } from './seed.ts';
 import { Schedule } from './shows.ts';
-import { Studio } from './studio.ts';
+import { snapshot } from './snapshot.ts';
+import { Studio, type TimeRules } from './studio.ts';
+
+// What moves the studio with the clock besides its own upkeep.
+const timeRules: TimeRules = { post: advancePost, screener: lifeStep };
 
 export interface WorldOptions {
   seed: SeedName;
@@ -61,13 +67,13 @@ export class World {
     this.schedule = new Schedule(seeded.zone, seeded.shows);
     this.library = new CartLibrary(seeded.banks, seeded.carts);
     this.accounts = new Accounts(seeded.accounts, this.options.key, this.clock, seeded.studio.station);
-    this.studio = new Studio(seeded.studio, this.schedule, this.library, this.clock, new Prng(name), name);
+    this.studio = new Studio(seeded.studio, this.schedule, this.library, this.clock, new Prng(name), name, timeRules);
     this.unfollow?.();
     this.unfollow = this.studio.onChange(() => this.hub.push());
   }
 
   snapshot(principal: Principal): Record<string, unknown> {
-    return this.studio.snapshot((show) => mayChangeStep(principal, show));
+    return snapshot(this.studio, (show) => mayChangeStep(principal, show));
   }
 
   // One beat of the station: the studio catches up with the clock and every
