@@ -5,14 +5,6 @@
 import { stepLabel } from './steps';
 import { ui, type Tab } from './ui-state.svelte';
 
-/** The tabs of the top bar with their key hints, in order. */
-export const TABS: { tab: Tab; label: string; key: string }[] = [
-  { tab: 'desk', label: 'Desk', key: '⌃1' },
-  { tab: 'screener', label: 'Screener', key: '⌃2' },
-  { tab: 'carts', label: 'Carts', key: '⌃3' },
-  { tab: 'schedule', label: 'Schedule', key: '⌃5' },
-];
-
 /** Whether a tab is offered at the window's effective step. */
 export function offered(tab: Tab): boolean {
   return tab !== 'screener' || ui.effectiveStep === 'full';

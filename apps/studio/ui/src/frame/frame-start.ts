@@ -3,7 +3,6 @@
 // stream, the studio's keys, the release of held keys, the update check in the
 // app, and the tick.
 
-import { checkAfterStart } from '../admin/update-state.svelte';
 import { applySnapshot } from '../core/apply-snapshot';
 import { currentStation } from '../core/current-station.svelte';
 import { releaseHeldKeys } from '../core/held-keys';
@@ -19,6 +18,7 @@ import { registerTeardown } from '../core/teardown-registry';
 import { ui } from '../core/ui-state.svelte';
 import { startDeskKeys } from '../desk/desk-keys.svelte';
 import { performers } from '../desk/desk-state.svelte';
+import { checkAfterStart } from '../settings/update-state.svelte';
 import { noteArrival } from '../stations/arrival';
 import { openManager } from '../stations/stations.svelte';
 import { readSetup } from './setup-nag';

@@ -1,0 +1,62 @@
+import { render } from '@testing-library/svelte';
+import { tick } from 'svelte';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { ui, type Tab } from '../core/ui-state.svelte';
+import { panelDescription } from './panel-names';
+import Surface from './Surface.svelte';
+
+// A surface loaded on first showing arrives a few turns after the tab changes.
+async function shown(selector: string): Promise<Element> {
+  for (let turn = 0; turn < 50; turn += 1) {
+    const found = document.querySelector(selector);
+    if (found) return found;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    await tick();
+  }
+  throw new Error(`nothing matches ${selector}`);
+}
+
+beforeEach(() => {
+  ui.reset();
+  document.body.innerHTML = '';
+});
+
+describe('the surface under the bars', () => {
+  it.each<[Tab, string, string, string]>([
+    ['screener', 'screener.queue', 'Screener', 'The call screener is not part of this build yet.'],
+    ['carts', 'carts.wall', 'Carts', 'The cart wall is not part of this build yet.'],
+    ['schedule', 'calendar.week', 'Schedule', 'The week schedule is not part of this build yet.'],
+  ])('loads the %s tab when it is first shown', async (tab, panel, title, text) => {
+    ui.tab = tab;
+    render(Surface);
+    const section = await shown(`[data-panel="${panel}"]`);
+    expect(section.querySelector('h1')?.textContent).toBe(title);
+    expect(section.querySelector('p')?.textContent).toBe(text);
+  });
+
+  it('shows Settings in place of the tab, without the updates panel in a browser', async () => {
+    ui.tab = 'carts';
+    ui.settings = true;
+    ui.zone = 'Europe/London';
+    render(Surface);
+    const section = await shown('[data-panel="settings.zone"]');
+    expect(section.querySelector('p')?.textContent).toBe(
+      'The station’s settings are not part of this build yet. The station keeps its clock in Europe/London.',
+    );
+    expect(document.querySelector('[data-panel="settings.updates"]')).toBeNull();
+    expect(document.querySelector('[data-panel="carts.wall"]')).toBeNull();
+  });
+});
+
+describe('the words of the panel labels', () => {
+  it.each([
+    ['desk.tile.6', 'Strip 6 of the desk'],
+    ['carts.bank.5', 'Cart bank 5'],
+    ['screener.toast', 'The window’s note on the Screener tab'],
+    ['settings.updates', 'Updates of the studio app'],
+    ['studio.stations.leave', 'Leaving this station'],
+    ['desk.tile.7', ''],
+  ])('describe %s as “%s”', (name, words) => {
+    expect(panelDescription(name)).toBe(words);
+  });
+});
