@@ -1,7 +1,7 @@
 #pragma once
 // The program's managed state, handed by reference to every command.
 
-#include "shell.h"
+#include "shell/port.h"
 
 namespace tarnwell {
 

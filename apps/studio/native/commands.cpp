@@ -1,9 +1,9 @@
 // The one list of every command the interface can call.
 
-#include "calendar.h"
-#include "open.h"
+#include "book/commands.h"
+#include "calendar/file.h"
+#include "open/commands.h"
 #include "registry.h"
-#include "station/book_commands.h"
 #include "station/relay.h"
 #include "station/sign_in.h"
 #include "update/engine.h"

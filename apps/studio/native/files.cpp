@@ -1,4 +1,4 @@
-#include "stations/files.h"
+#include "files.h"
 
 #include <cerrno>
 #include <cstring>

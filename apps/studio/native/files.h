@@ -1,6 +1,6 @@
 #pragma once
-// The few file steps the book and its key files are built from, with the
-// system's own description of a failure.
+// The few file steps that the station book, its key files and the update
+// memory are built from, with the system's own description of a failure.
 
 #include <expected>
 #include <filesystem>

@@ -1,5 +1,5 @@
 #pragma once
-// The app's managed state and registry for tests of the station commands: a
+// The app's managed state and registry for tests of the commands: a
 // temporary book folder, no desktop secret store (keys go to key files), a
 // shell that records the window titles, and a channel that records messages.
 

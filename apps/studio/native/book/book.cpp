@@ -1,4 +1,4 @@
-#include "stations/book.h"
+#include "book/book.h"
 
 #include <limits>
 

@@ -1,14 +1,14 @@
-#include "station/book_commands.h"
+#include "book/commands.h"
 
 #include <exception>
 #include <system_error>
 #include <thread>
 
+#include "book/folder.h"
+#include "book/keychain.h"
 #include "identity.h"
 #include "station/address.h"
 #include "station/stations.h"
-#include "stations/book_folder.h"
-#include "stations/keychain.h"
 #include "text.h"
 
 namespace tarnwell {
@@ -76,7 +76,7 @@ Result<void> run_book_work(App& app, const std::function<void(Shelf&)>& work) {
   return {};
 }
 
-Result<StationKey> here(App& app) {
+Result<StationKey> read_current_and_key(App& app) {
   return with_shelf(app, [](Shelf& shelf) -> Result<StationKey> {
     Book book = shelf.load();
     const Station* station = book.current_station();
@@ -87,7 +87,7 @@ Result<StationKey> here(App& app) {
   });
 }
 
-Result<std::optional<std::string>> here_id(App& app) {
+Result<std::optional<std::string>> read_current_id(App& app) {
   return with_shelf(app, [](Shelf& shelf) -> Result<std::optional<std::string>> {
     return shelf.load().current;
   });

@@ -11,8 +11,8 @@
 #include <type_traits>
 
 #include "app.h"
+#include "book/shelf.h"
 #include "registry.h"
-#include "stations/shelf.h"
 
 namespace tarnwell {
 
@@ -46,11 +46,12 @@ auto with_shelf(App& app, Work&& work) -> std::invoke_result_t<Work&, Shelf&> {
   return std::move(*outcome);
 }
 
-// The current station with its key.
-Result<StationKey> here(App& app);
+// The current station, read from the book, with its key, read from the key
+// store or the station's key file: one book operation, afresh each time.
+Result<StationKey> read_current_and_key(App& app);
 
-// The id of the current station, if the book has one.
-Result<std::optional<std::string>> here_id(App& app);
+// The id of the current station, read from the book, if it has one.
+Result<std::optional<std::string>> read_current_id(App& app);
 
 // The station's short record; none while it has no key.
 std::optional<StationInfo> info_of(const Station& station, bool current);

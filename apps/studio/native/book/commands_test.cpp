@@ -1,4 +1,4 @@
-#include "station/book_commands.h"
+#include "book/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <future>
 
-#include "station/test_app.h"
+#include "test_app.h"
 
 namespace tarnwell {
 namespace {
@@ -61,21 +61,21 @@ TEST_F(BookCommandsTest, SaveKeepsTheCleanedAddressAndTheTrimmedKey) {
             R"({"id":"s1","url":"HTTPS://Station.Example.org","kept":"file","current":true})");
   // The window stays on the station it is signed in at.
   EXPECT_EQ(save("http://127.1:8080", "other")["current"], false);
-  auto here_now = here(app);
-  ASSERT_TRUE(here_now) << here_now.error();
-  EXPECT_EQ(here_now->station.url, "HTTPS://Station.Example.org");
-  EXPECT_EQ(here_now->key, "the-key");
-  EXPECT_EQ(here_id(app).value(), std::optional<std::string>("s1"));
+  auto current = read_current_and_key(app);
+  ASSERT_TRUE(current) << current.error();
+  EXPECT_EQ(current->station.url, "HTTPS://Station.Example.org");
+  EXPECT_EQ(current->key, "the-key");
+  EXPECT_EQ(read_current_id(app).value(), std::optional<std::string>("s1"));
   EXPECT_TRUE(shell.titles.empty());
 }
 
-TEST_F(BookCommandsTest, HereNeedsACurrentStationWithAKey) {
-  EXPECT_EQ(here(app).error(), "no station is set up");
-  EXPECT_EQ(here_id(app).value(), std::nullopt);
+TEST_F(BookCommandsTest, ReadingTheCurrentStationNeedsOneWithAKey) {
+  EXPECT_EQ(read_current_and_key(app).error(), "no station is set up");
+  EXPECT_EQ(read_current_id(app).value(), std::nullopt);
   save("https://station.example.org", "k");
   ASSERT_TRUE(with_shelf(app, [](Shelf& shelf) { return shelf.sign_out("s1"); }));
-  EXPECT_EQ(here(app).error(), "no station is set up");
-  EXPECT_EQ(here_id(app).value(), std::optional<std::string>("s1"));
+  EXPECT_EQ(read_current_and_key(app).error(), "no station is set up");
+  EXPECT_EQ(read_current_id(app).value(), std::optional<std::string>("s1"));
 }
 
 TEST_F(BookCommandsTest, InfoAndLastFollowTheSignIn) {

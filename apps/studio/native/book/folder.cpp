@@ -1,4 +1,4 @@
-#include "stations/book_folder.h"
+#include "book/folder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "stations/files.h"
+#include "files.h"
 
 namespace tarnwell {
 

@@ -1,4 +1,4 @@
-#include "stations/book_folder.h"
+#include "book/folder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "stations/shelf.h"
+#include "book/shelf.h"
 
 namespace tarnwell {
 namespace {

@@ -1,4 +1,4 @@
-#include "stations/key_file.h"
+#include "book/key_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "stations/files.h"
+#include "files.h"
 
 namespace tarnwell {
 

@@ -1,4 +1,4 @@
-#include "stations/keychain.h"
+#include "book/keychain.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "stations/key_store.h"
+#include "book/key_store.h"
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 // anything (RefusingSecretService) and a bus on which this test plays a
 // store that never answers (HungSecretService).
 
-#include "stations/keychain.h"
+#include "book/keychain.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <gio/gio.h>
 
-#include "station/book_commands.h"
+#include "book/commands.h"
+#include "book/shelf.h"
 #include "station/stations.h"
-#include "stations/shelf.h"
 #include "update/updates.h"
 
 namespace tarnwell {
@@ -160,7 +160,7 @@ TEST_F(RealSecretService, KeysKeptOnOneBookThreadAreReadOnTheNext) {
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->kept, Kept::Keychain);
   for (int i = 0; i < 3; ++i) {
-    auto found = here(app);
+    auto found = read_current_and_key(app);
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(found->key, "tw_threads");
   }

@@ -1,4 +1,4 @@
-#include "stations/shelf.h"
+#include "book/shelf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "stations/files.h"
-#include "stations/key_file.h"
+#include "book/key_file.h"
+#include "files.h"
 #include "text.h"
 
 namespace tarnwell {

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "stations/book.h"
-#include "stations/book_folder.h"
-#include "stations/key_store.h"
+#include "book/book.h"
+#include "book/folder.h"
+#include "book/key_store.h"
 
 namespace tarnwell {
 

@@ -1,4 +1,4 @@
-#include "stations/shelf.h"
+#include "book/shelf.h"
 
 #include <gtest/gtest.h>
 

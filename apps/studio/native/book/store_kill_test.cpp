@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "stations/shelf.h"
+#include "book/shelf.h"
 
 namespace tarnwell {
 namespace {

@@ -1,4 +1,4 @@
-#include "calendar.h"
+#include "calendar/file.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "calendar_path.h"
+#include "calendar/path.h"
 
 namespace tarnwell {
 namespace {

@@ -1,4 +1,4 @@
-#include "calendar.h"
+#include "calendar/file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "calendar_path.h"
+#include "calendar/path.h"
 #include "text.h"
 
 namespace tarnwell {

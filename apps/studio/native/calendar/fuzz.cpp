@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "calendar.h"
-#include "calendar_path.h"
+#include "calendar/file.h"
+#include "calendar/path.h"
 #include "text.h"
 
 namespace {

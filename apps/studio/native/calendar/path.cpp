@@ -1,4 +1,4 @@
-#include "calendar_path.h"
+#include "calendar/path.h"
 
 #include <cerrno>
 #include <cstdlib>

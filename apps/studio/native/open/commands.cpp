@@ -1,4 +1,4 @@
-#include "open.h"
+#include "open/commands.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,8 @@
 #pragma once
-// What commands may ask of the window shell. The GTK shell implements it for
-// the app, and tarnwell-invoke implements it without a window, so every
-// command runs in tests as it runs in the app.
+// The port through which commands reach the window shell. The GTK shell
+// implements it for the app, and tarnwell-invoke implements it without a
+// window, so every command runs in tests as it runs in the app. Commands
+// include it, so it stays plain C++ that knows nothing of GTK.
 
 #include <filesystem>
 #include <string_view>

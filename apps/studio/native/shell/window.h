@@ -10,8 +10,8 @@
 #include "app.h"
 #include "registry.h"
 #include "runtime.h"
-#include "shell.h"
 #include "shell/assets.h"
+#include "shell/port.h"
 
 namespace tarnwell::shell {
 

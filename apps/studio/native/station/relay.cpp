@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "station/book_commands.h"
+#include "book/commands.h"
 #include "station/outgoing.h"
 #include "station/stations.h"
 #include "text.h"
@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view login_ended_body = R"({"error":"Your sign-in has ended. Sign in again."})";
 constexpr std::string_view end_message = R"({"end":true})";
-constexpr auto desk_busy_limit = std::chrono::seconds(5);
 
 bool method_token(std::string_view method) {
   constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
@@ -75,7 +74,7 @@ struct Relayed {
 };
 
 Answer station_fetch(Request& request, App& app) {
-  auto station = here(app);
+  auto station = read_current_and_key(app);
   if (!station) return std::unexpected(station.error());
 
   auto named = header(request.headers, "x-station-id");
@@ -217,46 +216,6 @@ std::string_view status_text(int status) {
     if (code == status) return phrase;
   }
   return "";
-}
-
-std::optional<std::string> strips_open(std::string_view studio_view) {
-  Json view = Json::parse(studio_view, nullptr, false);
-  if (!view.is_object()) return std::nullopt;
-  auto desk = view.find("desk");
-  auto sources = view.find("sources");
-  if (desk == view.end() || !desk->is_object() || sources == view.end() || !sources->is_array()) return std::nullopt;
-  auto reachable = desk->find("reachable");
-  auto playout = desk->find("playout");
-  if (reachable == desk->end() || !reachable->is_boolean() || playout == desk->end() || !playout->is_object()) {
-    return std::nullopt;
-  }
-  auto connected = playout->find("connected");
-  if (connected == playout->end() || !connected->is_boolean()) return std::nullopt;
-  int open = 0;
-  for (const auto& strip : *sources) {
-    if (!strip.is_object()) return std::nullopt;
-    auto on_air = strip.find("on_air");
-    auto mute = strip.find("mute");
-    if (on_air == strip.end() || !on_air->is_boolean() || mute == strip.end() || !mute->is_boolean()) {
-      return std::nullopt;
-    }
-    if (on_air->get<bool>() && !mute->get<bool>()) ++open;
-  }
-  if (open == 0) return std::nullopt;
-  std::string phrase = open == 1 ? "1 strip is open on the desk" : std::to_string(open) + " strips are open on the desk";
-  std::string state = reachable->get<bool>() && connected->get<bool>() ? "The station is on air" : "The room is open";
-  return state + ": " + phrase + ". Updating waits until nothing is open.";
-}
-
-std::optional<std::string> desk_busy(App& app) {
-  auto station = here(app);
-  if (!station) return std::nullopt;
-  auto studio = outgoing(station->station.url,
-                         {.path = "/api/v1/studio", .bearer = station->key, .time_limit = desk_busy_limit});
-  if (!studio) return std::nullopt;
-  auto answer = app.stations.client().fetch(std::move(*studio), 16 << 20);
-  if (!answer) return std::nullopt;
-  return strips_open(answer->body);
 }
 
 void add_relay_commands(Registry& registry) {

@@ -27,14 +27,6 @@ std::expected<std::string, std::string> request_bytes(std::string_view payload, 
 // The standard reason phrase of a status, or empty text.
 std::string_view status_text(int status);
 
-// The phrase of the desk-busy check for a studio view, or nothing when no
-// strip is open (or the view cannot be read as desk facts).
-std::optional<std::string> strips_open(std::string_view studio_view);
-
-// Asked before the program replaces itself: a sentence when the current
-// station's desk has strips open, else nothing. Never fails.
-std::optional<std::string> desk_busy(App& app);
-
 void add_relay_commands(Registry& registry);
 
 }  // namespace tarnwell

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "book/commands.h"
 #include "station/address.h"
-#include "station/book_commands.h"
 #include "station/outgoing.h"
 #include "station/stations.h"
 #include "text.h"
@@ -113,7 +113,7 @@ Answer station_code_finish(Request& request, App& app) {
 }
 
 Answer leave_current(App& app, bool forget) {
-  auto id = here_id(app);
+  auto id = read_current_id(app);
   if (!id) return std::unexpected(id.error());
   if (!*id) return nullptr;
   auto left = leave(app, **id, forget);
@@ -140,7 +140,7 @@ std::string refusal_text(int status, std::string_view body) {
 }
 
 Result<Json> leave(App& app, std::string_view id, bool forget) {
-  auto current = here_id(app);
+  auto current = read_current_id(app);
   if (!current) return std::unexpected(current.error());
   if (*current && **current == id) app.stations.stop_all();
   auto left = with_shelf(app, [&](Shelf& shelf) { return forget ? shelf.remove(id) : shelf.sign_out(id); });

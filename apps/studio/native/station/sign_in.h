@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "app.h"
+#include "book/shelf.h"
 #include "command.h"
 #include "registry.h"
-#include "stations/shelf.h"
 
 namespace tarnwell {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "net/test_server.h"
-#include "station/test_app.h"
+#include "test_app.h"
 
 namespace tarnwell {
 namespace {

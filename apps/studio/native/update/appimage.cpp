@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "stations/files.h"
+#include "files.h"
 
 namespace tarnwell {
 

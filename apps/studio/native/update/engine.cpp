@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "station/relay.h"
+#include "files.h"
+#include "update/desk_busy.h"
 #include "station/stations.h"
-#include "stations/files.h"
 #include "text.h"
 #include "update/appimage.h"
 #include "update/memory.h"

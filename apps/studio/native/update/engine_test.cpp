@@ -12,10 +12,10 @@
 #include <mutex>
 
 #include "base64.h"
+#include "files.h"
 #include "net/test_server.h"
 #include "station/stations.h"
-#include "station/test_app.h"
-#include "stations/files.h"
+#include "test_app.h"
 #include "update/memory.h"
 #include "update/test_signer.h"
 #include "update/updates.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "command.h"
-#include "stations/files.h"
+#include "files.h"
 
 namespace tarnwell {
 

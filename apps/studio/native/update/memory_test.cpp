@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "stations/files.h"
+#include "files.h"
 #include "update/test_signer.h"
 
 namespace tarnwell {
