@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyCommandAnswer, applySnapshot, snapshotSteps } from './apply-snapshot';
+import { nav } from './navigation.svelte';
+import { runResets } from './reset-registry';
 import type { Snapshot, StepRecord } from './snapshot';
-import { ui } from './ui-state.svelte';
+import { studio } from './studio.svelte';
 
 function step(word: string, show: string | null = 'morning-tide', onAir = true): StepRecord {
   return {
@@ -19,7 +21,7 @@ function snapshot(nowMs: number, stepRecord: StepRecord = step('guests')): Snaps
 
 beforeEach(() => {
   vi.useFakeTimers({ now: 1_000_000 });
-  ui.reset();
+  runResets();
 });
 
 afterEach(() => {
@@ -29,12 +31,12 @@ afterEach(() => {
 describe('station time', () => {
   it('is the local clock corrected by the latest snapshot’s clock', () => {
     applySnapshot(snapshot(1_004_500));
-    expect(ui.skew).toBe(4500);
+    expect(studio.skew).toBe(4500);
     vi.advanceTimersByTime(2000);
-    expect(ui.stationTime()).toBe(1_006_500);
+    expect(studio.stationTime()).toBe(1_006_500);
 
     applySnapshot(snapshot(990_000));
-    expect(ui.stationTime()).toBe(990_000);
+    expect(studio.stationTime()).toBe(990_000);
   });
 });
 
@@ -42,18 +44,18 @@ describe('the snapshot in force', () => {
   it('takes every pushed snapshot, also one older than the one in force', () => {
     applySnapshot(snapshot(2_000_000));
     applySnapshot(snapshot(1_500_000, step('solo')));
-    expect(ui.view?.now_ms).toBe(1_500_000);
-    expect(ui.stepInForce).toBe('solo');
+    expect(studio.view?.now_ms).toBe(1_500_000);
+    expect(studio.stepInForce).toBe('solo');
   });
 
   it('takes a command’s answer only when it is not older than the snapshot in force', () => {
     applySnapshot(snapshot(2_000_000, step('callers')));
 
     expect(applyCommandAnswer(snapshot(1_999_999, step('solo')))).toBe(false);
-    expect(ui.stepInForce).toBe('callers');
+    expect(studio.stepInForce).toBe('callers');
 
     expect(applyCommandAnswer(snapshot(2_000_000, step('guests')))).toBe(true);
-    expect(ui.stepInForce).toBe('guests');
+    expect(studio.stepInForce).toBe('guests');
   });
 
   it.each([
@@ -63,17 +65,17 @@ describe('the snapshot in force', () => {
   ])('never takes %s from a command', (_case, answer) => {
     applySnapshot(snapshot(2_000_000));
     expect(applyCommandAnswer(answer)).toBe(false);
-    expect(ui.view?.now_ms).toBe(2_000_000);
+    expect(studio.view?.now_ms).toBe(2_000_000);
   });
 
   it('takes a command’s answer before any snapshot has come', () => {
     expect(applyCommandAnswer(snapshot(5))).toBe(true);
-    expect(ui.view?.now_ms).toBe(5);
+    expect(studio.view?.now_ms).toBe(5);
   });
 
   it('counts a step that is none of the four as Full', () => {
     applySnapshot(snapshot(1, step('everything')));
-    expect(ui.stepInForce).toBe('full');
+    expect(studio.stepInForce).toBe('full');
   });
 });
 
@@ -85,29 +87,29 @@ describe('showing everything', () => {
     ['another show that is not on air', step('guests', 'midday-mix', false), true],
   ])('after a snapshot with %s is %s', (_case, next, stays) => {
     applySnapshot(snapshot(1, step('guests')));
-    ui.setShowAll(true);
-    expect(ui.showAll).toBe(true);
+    nav.setShowAll(true);
+    expect(nav.showAll).toBe(true);
 
     applySnapshot(snapshot(2, next));
-    expect(ui.showAll).toBe(stays);
+    expect(nav.showAll).toBe(stays);
   });
 
   it('cannot be turned on at Full', () => {
     applySnapshot(snapshot(1, step('full')));
-    ui.setShowAll(true);
-    expect(ui.showAll).toBe(false);
+    nav.setShowAll(true);
+    expect(nav.showAll).toBe(false);
   });
 
   it('offers the Screener tab only while the effective step is Full', () => {
     applySnapshot(snapshot(1, step('full')));
-    ui.tab = 'screener';
+    nav.tab = 'screener';
     applySnapshot(snapshot(2, step('guests')));
-    expect(ui.tab).toBe('desk');
+    expect(nav.tab).toBe('desk');
 
-    ui.setShowAll(true);
-    ui.tab = 'screener';
-    ui.setShowAll(false);
-    expect(ui.tab).toBe('desk');
+    nav.setShowAll(true);
+    nav.tab = 'screener';
+    nav.setShowAll(false);
+    expect(nav.tab).toBe('desk');
   });
 });
 
@@ -124,13 +126,13 @@ describe('the steps other surfaces add', () => {
       order.push(`handover sees ${before?.now_ms} in force`);
     });
     vi.spyOn(snapshotSteps, 'carts').mockImplementation((next) => {
-      order.push(`carts see ${ui.view === next ? 'the new one' : 'an old one'} in force`);
+      order.push(`carts see ${studio.view === next ? 'the new one' : 'an old one'} in force`);
     });
 
     applySnapshot({ ...snapshot(2), post: { link_lost: {} } });
 
     expect(order).toEqual(['let go', 'handover sees 1 in force', 'carts see the new one in force']);
     expect(letGo).toHaveBeenCalledOnce();
-    expect(ui.view?.post).toBeNull();
+    expect(studio.view?.post).toBeNull();
   });
 });

@@ -3,9 +3,10 @@
 // snapshot before anything reads it, and the carts look at the snapshot only
 // once it is in force.
 
+import { nav } from './navigation.svelte';
 import { isSnapshot, type Snapshot } from './snapshot';
 import { stepOf } from './steps';
-import { ui } from './ui-state.svelte';
+import { studio } from './studio.svelte';
 
 /**
  * The steps of applying that belong to the handover and the carts. Each is a
@@ -31,13 +32,13 @@ function endsShowAll(next: Snapshot, previous: Snapshot | null): boolean {
 
 /** Applies a snapshot pushed on the event stream; these always apply. */
 export function applySnapshot(pushed: Snapshot): void {
-  const previous = ui.view;
+  const previous = studio.view;
   const next = snapshotSteps.placesLetGo(pushed);
-  if (ui.showAll && endsShowAll(next, previous)) ui.showAll = false;
+  if (nav.showAll && endsShowAll(next, previous)) nav.showAll = false;
   snapshotSteps.handover(next, previous);
-  ui.view = next;
-  ui.checkTab();
-  ui.skew = next.now_ms - Date.now();
+  studio.view = next;
+  nav.checkTab();
+  studio.skew = next.now_ms - Date.now();
   snapshotSteps.carts(next);
 }
 
@@ -49,7 +50,7 @@ export function applySnapshot(pushed: Snapshot): void {
  */
 export function applyCommandAnswer(answer: unknown): boolean {
   if (!isSnapshot(answer)) return false;
-  const current = ui.view?.now_ms;
+  const current = studio.view?.now_ms;
   if (current !== undefined && answer.now_ms < current) return false;
   applySnapshot(answer);
   return true;

@@ -2,25 +2,27 @@
 // map gives the digit). The Screener tab comes with the Full step; asked for
 // below it, the desk says why it is not there instead.
 
+import { nav, type Tab } from './navigation.svelte';
+import { notes } from './notes.svelte';
 import { stepLabel } from './steps';
-import { ui, type Tab } from './ui-state.svelte';
+import { studio } from './studio.svelte';
 
 /** Whether a tab is offered at the window's effective step. */
 export function offered(tab: Tab): boolean {
-  return tab !== 'screener' || ui.effectiveStep === 'full';
+  return tab !== 'screener' || nav.effectiveStep === 'full';
 }
 
 /** Goes to a tab, closing Settings; a tab the step switches off is refused. */
 export function goToTab(tab: Tab): void {
   if (!offered(tab)) {
-    const step = stepLabel(ui.stepInForce);
-    ui.tellStepOff(
+    const step = stepLabel(studio.stepInForce);
+    notes.tellStepOff(
       'screener-tab',
       `The Screener tab is off at ${step}`,
       `This show runs at ${step}, so nobody is on the phones. The Screener tab comes with Full.`,
     );
     return;
   }
-  ui.settings = false;
-  ui.tab = tab;
+  nav.settings = false;
+  nav.tab = tab;
 }

@@ -5,11 +5,13 @@
 
 import { readStored, storageKeys, writeStored } from './browser-storage';
 import { releaseHeldKeys } from './held-keys';
+import { held } from './held.svelte';
+import { notes } from './notes.svelte';
 import { registerReset } from './reset-registry';
 import { session, sessionRecord, type SessionRecord } from './session.svelte';
 import { showsList } from './shows-list.svelte';
 import { jsonRequest } from './station-client';
-import { ui } from './ui-state.svelte';
+import { studio } from './studio.svelte';
 
 export type Mode = 'live' | 'preparing';
 
@@ -43,13 +45,13 @@ class PrepareState {
   );
 
   readonly whose: Whose = $derived.by(() => {
-    const step = ui.view?.step;
+    const step = studio.view?.step;
     if (!step?.on_air || !step.show) return 'none';
     return showsList.presents(session.me?.account?.id, step.show.slug) ? 'mine' : 'other';
   });
 
   /** The name of the show on air, for the texts that name it. */
-  readonly showOnAir: string = $derived(ui.view?.step?.on_air ? (ui.view.step.show?.name ?? '') : '');
+  readonly showOnAir: string = $derived(studio.view?.step?.on_air ? (studio.view.step.show?.name ?? '') : '');
 
   openMenu(pick: Mode | null = null): void {
     this.problem = '';
@@ -78,7 +80,7 @@ class PrepareState {
     const me = session.me;
     if (this.busy || !hasMode(me)) return false;
     releaseHeldKeys();
-    if (preparing) ui.armed = null;
+    if (preparing) held.armed = null;
     this.busy = true;
     this.problem = '';
     try {
@@ -115,7 +117,7 @@ class PrepareState {
       return;
     }
     if (!(await this.setMode(true))) {
-      ui.showNote(
+      notes.showNote(
         'warning',
         'This window could not start preparing',
         `${this.problem} It is live: its keys and buttons change what is on air.`,

@@ -1,10 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { setHeldKeysRelease } from './held-keys';
+import { held } from './held.svelte';
+import { notes } from './notes.svelte';
 import { runResets } from './reset-registry';
 import { session, type SessionRecord } from './session.svelte';
 import { showsList, type ShowEntry } from './shows-list.svelte';
 import type { StepRecord } from './snapshot';
-import { ui } from './ui-state.svelte';
+import { studio } from './studio.svelte';
 import { prepare } from './window-mode.svelte';
 
 const fetchMock = vi.fn<typeof fetch>();
@@ -51,7 +53,7 @@ function arrive(me: SessionRecord | null, showOnAir: string | null, list: ShowEn
     showsList.shows = list;
     showsList.state = 'loaded';
   }
-  ui.view = { now_ms: 1, step: onAir(showOnAir) };
+  studio.view = { now_ms: 1, step: onAir(showOnAir) };
 }
 
 beforeEach(() => {
@@ -126,12 +128,12 @@ describe('the start-of-window decision', () => {
     await prepare.decide();
 
     expect(prepare.mode).toBe('live');
-    expect(ui.note).toMatchObject({
+    expect(notes.note).toMatchObject({
       tone: 'warning',
       title: 'This window could not start preparing',
       message: 'The station is busy. It is live: its keys and buttons change what is on air.',
     });
-    expect(ui.note!.until - before).toBeGreaterThanOrEqual(15_000);
+    expect(notes.note!.until - before).toBeGreaterThanOrEqual(15_000);
   });
 });
 
@@ -141,12 +143,12 @@ describe('changing the window mode', () => {
     const release = vi.fn();
     setHeldKeysRelease(release);
     arrive(staff(false), 'morning-tide');
-    ui.armed = { what: 'dump', when: Date.now() };
+    held.armed = { what: 'dump', when: Date.now() };
 
     expect(await prepare.setMode(true)).toBe(true);
 
     expect(release).toHaveBeenCalledOnce();
-    expect(ui.armed).toBeNull();
+    expect(held.armed).toBeNull();
     expect(prepare.mode).toBe('preparing');
   });
 

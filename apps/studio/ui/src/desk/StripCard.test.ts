@@ -1,7 +1,8 @@
 import { render } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
-import { ui } from '../core/ui-state.svelte';
+import { runResets } from '../core/reset-registry';
+import { studio } from '../core/studio.svelte';
 import { onAir, playoutDown } from './desk-fixtures';
 import StripCard from './StripCard.svelte';
 import { layoutStrips, type Strip } from './strips';
@@ -20,30 +21,30 @@ function lines(slot: number): string[] {
   return [...(strip?.querySelectorAll('p') ?? [])].map((line) => (line.textContent ?? '').replace(/\s+/g, ' ').trim());
 }
 
-afterEach(() => ui.reset());
+afterEach(() => runResets());
 
 describe('the playout strip', () => {
   // The strip itself stays the same record while only the snapshot changes:
   // its lines must follow the snapshot all the same.
   it('follows the link to playout from one snapshot to the next', () => {
-    ui.view = onAir();
+    studio.view = onAir();
     render(StripCard, { strip: stripOf(6) });
     expect(lines(6)).toEqual(['SRT connected 1:02:05']);
 
-    ui.view = playoutDown(42_000);
+    studio.view = playoutDown(42_000);
     flushSync();
     expect(lines(6)).toEqual([
       'SRT link lost 0:42 ago · room alive',
       'Listeners hear nothing of the room until playout is back. Restart it with ⌃R twice.',
     ]);
 
-    ui.view = onAir();
+    studio.view = onAir();
     flushSync();
     expect(lines(6)).toEqual(['SRT connected 1:02:05']);
   });
 
   it('is the only strip that tells of playout', () => {
-    ui.view = playoutDown(42_000);
+    studio.view = playoutDown(42_000);
     render(StripCard, { strip: stripOf(2) });
     expect(lines(2).join(' ')).not.toMatch(/SRT|playout/);
   });

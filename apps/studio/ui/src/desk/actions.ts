@@ -2,8 +2,10 @@
 // for, before anyone has decided whether it may happen. Keys, buttons and
 // messages all speak in these records so that one dispatcher performs them.
 
+import type { Tab } from '../core/navigation.svelte';
+
 /** The tabs the keys know; "chat" opens the Screener tab at its chat room. */
-export type KeyTab = 'desk' | 'screener' | 'carts' | 'chat' | 'schedule';
+export type KeyTab = Tab | 'chat';
 
 /** The actions that need a second press. */
 export type ArmableWhat = 'dump' | 'drop' | 'fade-all' | 'end-pass' | 'disconnect' | 'restart-playout' | 'influx' | 'ban';

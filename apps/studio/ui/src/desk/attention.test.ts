@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Note, StepNote } from '../core/ui-state.svelte';
+import type { Note, StepNote } from '../core/notes.svelte';
 import { attention, countdownHurry, type AttentionInputs, type AttentionMessage } from './attention';
 import { caller, maya, NOW, onAir, playoutDown, source, tom } from './desk-fixtures';
 import type { DeskSnapshot, Notice } from './desk-view';

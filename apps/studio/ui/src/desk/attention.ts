@@ -3,8 +3,8 @@
 // whatever message the slot shows, so the key never reaches past it to
 // something the presenter cannot see.
 
+import type { Note, StepNote, Tone } from '../core/notes.svelte';
 import type { Step } from '../core/steps';
-import type { Note, StepNote, Tone } from '../core/ui-state.svelte';
 import type { DeskAction } from './actions';
 import { clockMinutes, duration } from './desk-time';
 import { firstName, hasAutomation, possessive, type DeskSnapshot, type DeskSource, type Notice } from './desk-view';

@@ -2,8 +2,8 @@
 // listeners, whether Dump would protect the presenter now, and how far the
 // delay has filled again after a dump.
 
+import type { Armed } from '../core/held.svelte';
 import type { Step } from '../core/steps';
-import type { Armed } from '../core/ui-state.svelte';
 import { CHIPS, reworded, type Chip } from './chips';
 import { clockSeconds, tenths } from './desk-time';
 import { featureState, offAt, offTitle } from './desk-steps';

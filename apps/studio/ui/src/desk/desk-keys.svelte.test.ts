@@ -2,9 +2,10 @@ import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applySnapshot } from '../core/apply-snapshot';
 import { releaseHeldKeys } from '../core/held-keys';
+import { held } from '../core/held.svelte';
+import { notes } from '../core/notes.svelte';
 import { runResets } from '../core/reset-registry';
 import { session } from '../core/session.svelte';
-import { ui } from '../core/ui-state.svelte';
 import { onAir } from './desk-fixtures';
 import { startDeskKeys } from './desk-keys.svelte';
 
@@ -71,7 +72,7 @@ describe('the studio’s keys', () => {
 
   it('send a talk key’s release only after its press has been answered, and end exactly that pair', async () => {
     key('keydown', 'KeyS');
-    expect(ui.talking).toEqual(new Set(['guest-tom']));
+    expect(held.talking).toEqual(new Set(['guest-tom']));
     key('keyup', 'KeyS');
     await settle();
     expect(requests.map((r) => r.body)).toEqual([talkTo(true)]);
@@ -79,15 +80,15 @@ describe('the studio’s keys', () => {
     requests[0]!.answer(200, onAir());
     await settle();
     expect(requests.map((r) => r.body)).toEqual([talkTo(true), talkTo(false)]);
-    expect(ui.talking.size).toBe(0);
+    expect(held.talking.size).toBe(0);
   });
 
   it('light nothing for a talk press the station refuses, show its words, and send no release', async () => {
     key('keydown', 'KeyS');
     requests[0]!.answer(422, { error: 'Whoever talks must be in the room.' });
     await settle();
-    expect(ui.talking.size).toBe(0);
-    expect(ui.note).toMatchObject({ tone: 'warning', title: 'Not done', message: 'Whoever talks must be in the room.' });
+    expect(held.talking.size).toBe(0);
+    expect(notes.note).toMatchObject({ tone: 'warning', title: 'Not done', message: 'Whoever talks must be in the room.' });
 
     key('keyup', 'KeyS');
     await settle();
@@ -98,7 +99,7 @@ describe('the studio’s keys', () => {
     key('keydown', 'Digit2');
     requests[0]!.answer(409, { error: 'This window is preparing.' });
     await settle();
-    expect(ui.note?.message).toBe('This window is preparing.');
+    expect(notes.note?.message).toBe('This window is preparing.');
     expect(requests.map((r) => [r.method, r.url])).toContainEqual(['GET', '/api/v1/sessions/me']);
   });
 

@@ -5,9 +5,8 @@
 
 import { untrack } from 'svelte';
 import { setHeldKeysRelease } from '../core/held-keys';
+import { nav } from '../core/navigation.svelte';
 import { session } from '../core/session.svelte';
-import { ui } from '../core/ui-state.svelte';
-import { stations } from '../stations/stations.svelte';
 import type { DeskAction } from './actions';
 import { desk } from './desk-state.svelte';
 import { releasesHeldKeys } from './held-release';
@@ -42,10 +41,10 @@ function fromInside(event: KeyboardEvent, selectors: readonly string[]): boolean
 
 /** Whether the frame leaves this keydown alone before the key map sees it. */
 export function ignoredKey(event: KeyboardEvent): boolean {
-  if (stations.adding) return true;
+  if (nav.addingStation) return true;
   if (event.key === 'Escape' && event.defaultPrevented) return true;
   if (document.querySelector(MODAL) !== null && !talkSeatKey(event)) return true;
-  if (ui.settings && !commandKey(event)) return true;
+  if (nav.settings && !commandKey(event)) return true;
   return !commandKey(event) && fromInside(event, KEY_SHY_PANELS);
 }
 
@@ -72,7 +71,7 @@ function leftToTheBrowser(action: DeskAction): boolean {
 
 export function onKeyDown(event: KeyboardEvent): void {
   if (ignoredKey(event)) return;
-  const context = { tab: ui.tab, inTextField: inTextField(document.activeElement, ui.settings), dialog: null };
+  const context = { tab: nav.tab, inTextField: inTextField(document.activeElement, nav.settings), dialog: null };
   const result: KeyResult = desk.keys.down(keyPressOf(event), context, Date.now());
   if (!result.handled) return;
   const action = result.action;

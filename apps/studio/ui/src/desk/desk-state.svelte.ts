@@ -5,12 +5,15 @@
 // on through link trouble, and the lost places already dismissed.
 
 import { applyCommandAnswer } from '../core/apply-snapshot';
+import { held } from '../core/held.svelte';
 import { layOutAhead } from '../core/lay-out-ahead';
+import { nav } from '../core/navigation.svelte';
+import { notes } from '../core/notes.svelte';
 import { loadSession, session } from '../core/session.svelte';
 import { stepMenu } from '../core/step-menu.svelte';
+import { studio } from '../core/studio.svelte';
 import { goToTab } from '../core/tabs';
 import { registerReset } from '../core/reset-registry';
-import { ui } from '../core/ui-state.svelte';
 import { prepare } from '../core/window-mode.svelte';
 import { isRelease, type ActionType, type DeskAction } from './actions';
 import { attention, type AttentionAct, type AttentionMessage } from './attention';
@@ -43,7 +46,7 @@ class DeskState {
   readonly #pressing = new Map<string, Promise<unknown>>();
 
   /** Station time to the second: what the desk's "ago" and "for" words count from. */
-  readonly second: number = $derived(Math.floor((ui.now + ui.skew) / 1000) * 1000);
+  readonly second: number = $derived(Math.floor((studio.now + studio.skew) / 1000) * 1000);
 
   readonly preparing: boolean = $derived(prepare.mode === 'preparing');
 
@@ -53,8 +56,8 @@ class DeskState {
 
   /** The presenter is talking to the screener now. */
   readonly talkingToScreener: boolean = $derived.by(() => {
-    const screener = deskView(ui.view)?.seats?.screener;
-    return typeof screener === 'string' && ui.talking.has(screener);
+    const screener = deskView(studio.view)?.seats?.screener;
+    return typeof screener === 'string' && held.talking.has(screener);
   });
 
   #steadyAttention = steady<AttentionMessage | null>();
@@ -63,16 +66,16 @@ class DeskState {
   readonly attention: AttentionMessage | null = $derived(
     this.#steadyAttention(
       attention({
-        view: deskView(ui.view),
-        stepNote: ui.offNote,
-        note: ui.note,
-        inForce: ui.stepInForce,
+        view: deskView(studio.view),
+        stepNote: notes.offNote,
+        note: notes.note,
+        inForce: studio.stepInForce,
         preparing: this.preparing,
         stationTime: this.second,
         kept: null,
         lostDismissed: this.lostDismissed,
         keptOn: this.keptOn,
-        dismissed: ui.dismissed,
+        dismissed: notes.dismissed,
         handover: { grace: null, late: null, arrived: null },
       }),
     ),
@@ -80,11 +83,11 @@ class DeskState {
 
   context(): DeskContext {
     return {
-      view: deskView(ui.view),
+      view: deskView(studio.view),
       preparing: this.preparing,
-      tab: ui.tab,
-      inForce: ui.stepInForce,
-      effective: ui.effectiveStep,
+      tab: nav.tab,
+      inForce: studio.stepInForce,
+      effective: nav.effectiveStep,
       selected: null,
       now: Date.now(),
       ownIdentity: this.ownIdentity,
@@ -97,13 +100,13 @@ class DeskState {
   /** Performs one action record, from wherever it came. */
   perform(action: DeskAction): void {
     // Any other action disarms: a second press must follow the first directly.
-    if (action.type !== 'arm' && !isRelease(action)) ui.armed = null;
+    if (action.type !== 'arm' && !isRelease(action)) held.armed = null;
     this.carryOut(action, decide(action, this.context()));
   }
 
   /** A click on an armable button: the first arms it, the second within 3 s performs it. */
   pressArmable(perform: Parameters<typeof pressArmable>[0]): void {
-    this.perform(pressArmable(perform, ui.armed, Date.now()));
+    this.perform(pressArmable(perform, held.armed, Date.now()));
   }
 
   carryOut(action: DeskAction, decision: Decision): void {
@@ -112,18 +115,18 @@ class DeskState {
         return;
       case 'step-off':
         this.#disarm();
-        if (decision.note !== null) ui.tellStepOff(decision.note.kind, decision.note.title, decision.note.message);
+        if (decision.note !== null) notes.tellStepOff(decision.note.kind, decision.note.title, decision.note.message);
         return;
       case 'preparing':
         this.#disarm();
         prepare.nudge();
         return;
       case 'note':
-        ui.showNote(decision.note.tone, decision.note.title, decision.note.message, decision.note.ms);
+        notes.showNote(decision.note.tone, decision.note.title, decision.note.message, decision.note.ms);
         return;
       case 'arm':
-        ui.armed = decision.armed;
-        if (decision.note !== null) ui.showNote(decision.note.tone, decision.note.title, decision.note.message, decision.note.ms);
+        held.armed = decision.armed;
+        if (decision.note !== null) notes.showNote(decision.note.tone, decision.note.title, decision.note.message, decision.note.ms);
         return;
       case 'disarm':
         this.#disarm();
@@ -147,7 +150,7 @@ class DeskState {
 
   #disarm(): void {
     this.keys.disarm();
-    ui.armed = null;
+    held.armed = null;
   }
 
   #elsewhere(action: DeskAction): void {
@@ -172,7 +175,7 @@ class DeskState {
     const before = forget !== null ? this.#pressing.get(forget) : undefined;
     if (remember !== null) this.pairs.remember(remember.key, remember.pair);
     if (forget !== null) this.pairs.take(forget);
-    ui.talking = this.pairs.talking();
+    held.talking = this.pairs.talking();
     const sent = before === undefined ? this.#request(decision) : before.then(() => this.#request(decision));
     if (remember !== null) {
       this.#pressing.set(remember.key, sent);
@@ -188,10 +191,10 @@ class DeskState {
       const answer = await sendRequest(decision.request);
       if (answersWithSnapshot(decision.then)) applyCommandAnswer(answer);
       const said = successNote(decision.then, answer, false);
-      if (said !== null) ui.showNote(said.tone, said.title, said.message, said.ms);
+      if (said !== null) notes.showNote(said.tone, said.title, said.message, said.ms);
     } catch (failure) {
       const { note, rereadSession } = commandFailure(failure);
-      ui.showNote(note.tone, note.title, note.message, note.ms);
+      notes.showNote(note.tone, note.title, note.message, note.ms);
       if (decision.remember !== null) this.#forgetFailedPress(decision.remember.key, decision.remember.pair);
       if (rereadSession) void loadSession();
     }
@@ -203,7 +206,7 @@ class DeskState {
   #forgetFailedPress(key: string, pair: TalkPair): void {
     if (this.pairs.get(key) !== pair) return;
     this.pairs.take(key);
-    ui.talking = this.pairs.talking();
+    held.talking = this.pairs.talking();
   }
 
   /** Sends a request that is no key's action, such as declining a caller from the attention slot. */
@@ -217,8 +220,8 @@ class DeskState {
    */
   releaseAll(): Promise<unknown> {
     const { requests, others } = releaseEverything(this.keys, this.pairs);
-    ui.armed = null;
-    ui.talking = this.pairs.talking();
+    held.armed = null;
+    held.talking = this.pairs.talking();
     const pending = [...this.#pressing.values()];
     this.#pressing.clear();
     const settled = Promise.allSettled(pending).then(() => Promise.allSettled(requests.map((request) => this.#releaseOne(request))));
@@ -231,40 +234,40 @@ class DeskState {
       await sendRequest(request);
     } catch (failure) {
       const { note } = commandFailure(failure);
-      ui.showNote(note.tone, note.title, note.message, note.ms);
+      notes.showNote(note.tone, note.title, note.message, note.ms);
     }
   }
 
   /** Escape, when no field, dialog or armed key claims it. */
   escape(): void {
     // A button armed by a click cancels with Esc as a key armed does.
-    if (ui.armed !== null) {
+    if (held.armed !== null) {
       this.#disarm();
       return;
     }
     const act = escapeAct({
-      tab: ui.tab,
+      tab: nav.tab,
       preparing: this.preparing,
-      stepNote: ui.offNote !== null,
-      note: ui.note !== null,
+      stepNote: notes.offNote !== null,
+      note: notes.note !== null,
       chatToast: false,
       attention: this.attention,
       cuedCart: false,
-      view: deskView(ui.view),
-      dismissed: ui.dismissed,
+      view: deskView(studio.view),
+      dismissed: notes.dismissed,
     });
     switch (act.do) {
       case 'clear-step-note':
-        ui.offNote = null;
+        notes.offNote = null;
         return;
       case 'clear-note':
-        ui.note = null;
+        notes.note = null;
         return;
       case 'attention':
         this.act(act.act);
         return;
       case 'dismiss-notice':
-        ui.dismissed = new Set([...ui.dismissed, act.id]);
+        notes.dismissed = new Set([...notes.dismissed, act.id]);
         return;
       case 'clear-chat-toast':
       case 'clear-cue':
@@ -283,7 +286,7 @@ class DeskState {
         stepMenu.open();
         return;
       case 'dismiss-step-note':
-        ui.offNote = null;
+        notes.offNote = null;
         return;
       case 'action':
         this.perform(act.action);

@@ -2,10 +2,11 @@
 // or the attention slot, comes here as an action record and leaves as one
 // decision: refuse it, say something, arm it, or send one request. Nothing
 // here touches the station or the window; the component layer performs the
-// decision with StationClient and UiState.
+// decision with StationClient and the window's shared state.
 
+import type { Armed } from '../core/held.svelte';
+import type { Tone } from '../core/notes.svelte';
 import type { Step } from '../core/steps';
-import type { Armed, Tone } from '../core/ui-state.svelte';
 import { changesAir, isRelease, type DeskAction, type KeyTab } from './actions';
 import * as commands from './desk-commands';
 import type { DeskRequest, KeyOp } from './desk-commands';

@@ -3,7 +3,7 @@
 // message the attention slot shows, and in a preparing window it never does
 // anything there that would change the air.
 
-import type { Tab } from '../core/ui-state.svelte';
+import type { Tab } from '../core/navigation.svelte';
 import type { AttentionAct, AttentionMessage } from './attention';
 import type { DeskSnapshot } from './desk-view';
 

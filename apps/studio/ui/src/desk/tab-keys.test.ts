@@ -1,7 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { applySnapshot } from '../core/apply-snapshot';
+import { nav } from '../core/navigation.svelte';
+import { notes } from '../core/notes.svelte';
+import { runResets } from '../core/reset-registry';
 import { goToTab, offered } from '../core/tabs';
-import { ui } from '../core/ui-state.svelte';
 import { onKeyDown } from './desk-keys.svelte';
 
 function atStep(step: string): void {
@@ -14,18 +16,18 @@ function press(code: string, init: KeyboardEventInit = { ctrlKey: true }): Keybo
   return event;
 }
 
-beforeEach(() => ui.reset());
+beforeEach(() => runResets());
 
 describe('the tabs', () => {
   it('go by ⌃ and the digit’s key position, closing Settings', () => {
     atStep('full');
-    ui.settings = true;
+    nav.settings = true;
     expect(press('Digit3').defaultPrevented).toBe(true);
-    expect([ui.tab, ui.settings]).toEqual(['carts', false]);
+    expect([nav.tab, nav.settings]).toEqual(['carts', false]);
     press('Digit5', { metaKey: true });
-    expect(ui.tab).toBe('schedule');
+    expect(nav.tab).toBe('schedule');
     press('Digit4');
-    expect(ui.tab).toBe('screener');
+    expect(nav.tab).toBe('screener');
   });
 
   it.each([
@@ -35,28 +37,28 @@ describe('the tabs', () => {
     ['without Ctrl', {}, true],
   ])('do not move for a digit %s', (_case, init, taken) => {
     expect(press('Digit3', init).defaultPrevented).toBe(taken);
-    expect(ui.tab).toBe('desk');
+    expect(nav.tab).toBe('desk');
   });
 
   it('offer the Screener tab at Guests only while showing everything', () => {
     atStep('guests');
     expect(offered('screener')).toBe(false);
-    ui.setShowAll(true);
+    nav.setShowAll(true);
     expect(offered('screener')).toBe(true);
     goToTab('screener');
-    expect(ui.tab).toBe('screener');
+    expect(nav.tab).toBe('screener');
   });
 
   it('show the Screener step note for ⌃2 at Guests, once per page load', () => {
     atStep('guests');
     press('Digit2');
-    expect(ui.tab).toBe('desk');
-    expect(ui.offNote).toMatchObject({
+    expect(nav.tab).toBe('desk');
+    expect(notes.offNote).toMatchObject({
       title: 'The Screener tab is off at Guests',
       message: 'This show runs at Guests, so nobody is on the phones. The Screener tab comes with Full.',
     });
-    ui.offNote = null;
+    notes.offNote = null;
     press('Digit2');
-    expect(ui.offNote).toBeNull();
+    expect(notes.offNote).toBeNull();
   });
 });

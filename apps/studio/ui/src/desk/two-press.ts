@@ -3,7 +3,7 @@
 // Keys and buttons share this window so that a key press and a click behave
 // the same way.
 
-import type { Armed } from '../core/ui-state.svelte';
+import type { Armed } from '../core/held.svelte';
 import type { ArmableWhat, DeskAction } from './actions';
 
 /** How long an armed action waits for its second press; a press at exactly this age still counts. */

@@ -1,7 +1,9 @@
 import { render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { ui, type Tab } from '../core/ui-state.svelte';
+import { nav, type Tab } from '../core/navigation.svelte';
+import { runResets } from '../core/reset-registry';
+import { studio } from '../core/studio.svelte';
 import { panelDescription } from './panel-names';
 import Surface from './Surface.svelte';
 
@@ -17,7 +19,7 @@ async function shown(selector: string): Promise<Element> {
 }
 
 beforeEach(() => {
-  ui.reset();
+  runResets();
   document.body.innerHTML = '';
 });
 
@@ -27,7 +29,7 @@ describe('the surface under the bars', () => {
     ['carts', 'carts.wall', 'Carts', 'The cart wall is not part of this build yet.'],
     ['schedule', 'calendar.week', 'Schedule', 'The week schedule is not part of this build yet.'],
   ])('loads the %s tab when it is first shown', async (tab, panel, title, text) => {
-    ui.tab = tab;
+    nav.tab = tab;
     render(Surface);
     const section = await shown(`[data-panel="${panel}"]`);
     expect(section.querySelector('h1')?.textContent).toBe(title);
@@ -35,9 +37,9 @@ describe('the surface under the bars', () => {
   });
 
   it('shows Settings in place of the tab, without the updates panel in a browser', async () => {
-    ui.tab = 'carts';
-    ui.settings = true;
-    ui.zone = 'Europe/London';
+    nav.tab = 'carts';
+    nav.settings = true;
+    studio.zone = 'Europe/London';
     render(Surface);
     const section = await shown('[data-panel="settings.zone"]');
     expect(section.querySelector('p')?.textContent).toBe(

@@ -3,6 +3,7 @@
 // stream, the studio's keys, the release of held keys, the update check in the
 // app, and the tick.
 
+import { cartBank } from '../carts/cart-bank.svelte';
 import { applySnapshot } from '../core/apply-snapshot';
 import { currentStation } from '../core/current-station.svelte';
 import { releaseHeldKeys } from '../core/held-keys';
@@ -14,8 +15,8 @@ import { setSignInEndedHandler } from '../core/sign-in-ended';
 import type { Snapshot } from '../core/snapshot';
 import { jsonRequest } from '../core/station-client';
 import { startStudioEvents, type LinkState } from '../core/studio-events';
+import { studio } from '../core/studio.svelte';
 import { registerTeardown } from '../core/teardown-registry';
-import { ui } from '../core/ui-state.svelte';
 import { startDeskKeys } from '../desk/desk-keys.svelte';
 import { performers } from '../desk/desk-state.svelte';
 import { checkAfterStart } from '../settings/update-state.svelte';
@@ -26,9 +27,9 @@ import { readStationVersion, rereadVersionWhenLive } from './station-version';
 import { startTick } from './tick';
 
 function reportLink(state: LinkState, why: string): void {
-  const wasLive = ui.link === 'live';
-  ui.link = state;
-  ui.linkWhy = why;
+  const wasLive = studio.link === 'live';
+  studio.link = state;
+  studio.linkWhy = why;
   if (state === 'live' && !wasLive) rereadVersionWhenLive();
 }
 
@@ -45,7 +46,7 @@ async function loadAccount(): Promise<void> {
 async function readZone(): Promise<void> {
   try {
     const answer = await jsonRequest<{ zone?: unknown }>('GET', '/api/v1/playout/zone');
-    if (typeof answer?.zone === 'string') ui.zone = answer.zone;
+    if (typeof answer?.zone === 'string') studio.zone = answer.zone;
   } catch {
     // Times then show on this computer's clock face until the zone is known.
   }
@@ -53,7 +54,7 @@ async function readZone(): Promise<void> {
 
 /** Starts the frame's work; returns the function that stops all of it. */
 export function startFrame(): () => void {
-  ui.restoreBank();
+  cartBank.restore();
   setSignInEndedHandler(signInEndedHere);
   void loadAccount();
   if (!inApp()) void readStationVersion();

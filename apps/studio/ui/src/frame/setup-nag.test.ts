@@ -1,5 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { ui } from '../core/ui-state.svelte';
+import { notes } from '../core/notes.svelte';
+import { runResets } from '../core/reset-registry';
+import { studio } from '../core/studio.svelte';
 import { readSetup, remindOfSetup } from './setup-nag';
 
 const fetchMock = vi.fn<typeof fetch>();
@@ -9,7 +11,7 @@ beforeEach(() => {
   vi.stubGlobal('fetch', fetchMock);
   vi.stubGlobal('navigator', { clipboard: { writeText } });
   history.replaceState(null, '', '/');
-  ui.reset();
+  runResets();
 });
 
 describe('the station’s setup', () => {
@@ -19,30 +21,30 @@ describe('the station’s setup', () => {
   ])('leaves the items to set only while it is %s', async (_case, answer, pending) => {
     fetchMock.mockResolvedValue(Response.json(answer));
     await readSetup();
-    expect(ui.setupPending).toEqual(pending);
+    expect(studio.setupPending).toEqual(pending);
   });
 
   it('copies the setup address of the control station and says where to go, for 15 seconds', async () => {
     history.replaceState(null, '', '/?control=https://kestrel.radio.example/');
-    ui.setupPending = ['time zone'];
+    studio.setupPending = ['time zone'];
     writeText.mockResolvedValue();
 
     await remindOfSetup();
 
     expect(writeText).toHaveBeenCalledWith('https://kestrel.radio.example/setup/');
-    expect(ui.note).toMatchObject({
+    expect(notes.note).toMatchObject({
       tone: 'warning',
       title: 'The station’s setup is not finished',
       message:
         'Open https://kestrel.radio.example/setup/ in your browser and sign in as an admin (the address is copied). Still to set: time zone.',
     });
-    expect(ui.note!.until - Date.now()).toBeGreaterThan(14_000);
+    expect(notes.note!.until - Date.now()).toBeGreaterThan(14_000);
   });
 
   it('uses the page’s own origin, and still says where to go when copying fails', async () => {
     writeText.mockRejectedValue(new Error('not allowed'));
     await remindOfSetup();
-    expect(ui.note?.message).toBe(
+    expect(notes.note?.message).toBe(
       `Open ${location.origin}/setup/ in your browser and sign in as an admin (the address is copied).`,
     );
   });

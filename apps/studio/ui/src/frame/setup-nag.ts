@@ -3,8 +3,9 @@
 // the address rather than opening anything.
 
 import { controlAddress } from '../core/control-address';
+import { notes } from '../core/notes.svelte';
 import { jsonRequest } from '../core/station-client';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 
 const NOTE_MS = 15_000;
 
@@ -13,7 +14,7 @@ export async function readSetup(): Promise<void> {
   try {
     const setup = await jsonRequest<{ status?: unknown; missing?: unknown }>('GET', '/api/v1/setup');
     const missing = Array.isArray(setup?.missing) ? setup.missing.filter((item) => typeof item === 'string') : [];
-    ui.setupPending = setup?.status === 'pending' ? missing : null;
+    studio.setupPending = setup?.status === 'pending' ? missing : null;
   } catch {
     // Without an answer there is nothing to remind of.
   }
@@ -31,9 +32,9 @@ export async function remindOfSetup(): Promise<void> {
   } catch {
     // The note still names the address, for copying by hand.
   }
-  const items = ui.setupPending ?? [];
+  const items = studio.setupPending ?? [];
   const still = items.length > 0 ? ` Still to set: ${items.join(', ')}.` : '';
-  ui.showNote(
+  notes.showNote(
     'warning',
     'The station’s setup is not finished',
     `Open ${address} in your browser and sign in as an admin (the address is copied).${still}`,

@@ -3,7 +3,7 @@
 // updated meanwhile, but not more often than every 30 seconds.
 
 import { jsonRequest } from '../core/station-client';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 
 const REREAD_MS = 30_000;
 
@@ -14,7 +14,7 @@ export async function readStationVersion(): Promise<void> {
   lastRead = Date.now();
   try {
     const health = await jsonRequest<{ version?: unknown }>('GET', '/health');
-    if (typeof health?.version === 'string' && health.version !== '') ui.stationVersion = health.version;
+    if (typeof health?.version === 'string' && health.version !== '') studio.stationVersion = health.version;
   } catch {
     // The chip keeps what it knew; the link chip tells of the connection.
   }

@@ -5,7 +5,7 @@
 // loads the first time it is shown.
 
 import type { Component } from 'svelte';
-import type { Tab } from '../core/ui-state.svelte';
+import type { Tab } from '../core/navigation.svelte';
 import Desk from '../desk/Desk.svelte';
 
 type Loader = () => Promise<{ default: Component }>;

@@ -2,16 +2,20 @@
 // end of timed states. It writes only what has changed, so a tick in a quiet
 // window costs a clock reading and a few comparisons.
 
-import { ui } from '../core/ui-state.svelte';
+import { held } from '../core/held.svelte';
+
+import { notes } from '../core/notes.svelte';
+
+import { studio } from '../core/studio.svelte';
 
 const TICK_MS = 100;
 const ARMED_MS = 3000;
 
 export function tick(now = Date.now()): void {
-  ui.now = now;
-  if (ui.armed && now - ui.armed.when > ARMED_MS) ui.armed = null;
-  if (ui.note && now >= ui.note.until) ui.note = null;
-  if (ui.offNote && now >= ui.offNote.until) ui.offNote = null;
+  studio.now = now;
+  if (held.armed && now - held.armed.when > ARMED_MS) held.armed = null;
+  if (notes.note && now >= notes.note.until) notes.note = null;
+  if (notes.offNote && now >= notes.offNote.until) notes.offNote = null;
 }
 
 /** Starts the tick; returns its stop function. */

@@ -2,9 +2,10 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../core/bridge';
-import { ui } from '../core/ui-state.svelte';
+import { held } from '../core/held.svelte';
+import { studio } from '../core/studio.svelte';
+import { DISABLED, answer, FakeChannel, Frames, freshUpdateWorld, ON_AIR_2, pending, studioOnAir } from './update-fixtures';
 import UpdatesPanel from './UpdatesPanel.svelte';
-import { DISABLED, answer, FakeChannel, Frames, freshUpdateWorld, ON_AIR_2, pending, studio } from './update-fixtures';
 import { updateState, type Check, type Phase } from './update-state.svelte';
 
 vi.mock('../core/bridge', () => ({ invoke: vi.fn(), loadBridge: vi.fn() }));
@@ -153,7 +154,7 @@ describe('what the updates panel shows', () => {
 
 describe('the on-air guard in the panel', () => {
   it('disables installing and rolling back while strips are on air, and says why', () => {
-    ui.view = studio(2);
+    studio.view = studioOnAir(2);
     show(answer({ version: '1.2.0' }, '1.0.5'));
     expect(texts()).toEqual([
       'Updates',
@@ -169,22 +170,22 @@ describe('the on-air guard in the panel', () => {
   });
 
   it('follows the studio: the buttons come back when the strips go off air', () => {
-    ui.view = studio(2);
+    studio.view = studioOnAir(2);
     show(answer({ version: '1.2.0' }));
-    ui.view = studio(0);
+    studio.view = studioOnAir(0);
     flushSync();
     expect(texts()).not.toContain(ON_AIR_2);
     expect(screen.getByRole('button', { name: 'Download and install' })).toHaveProperty('disabled', false);
   });
 
   it('says why rolling back waits when nothing is on offer', () => {
-    ui.view = studio(2);
+    studio.view = studioOnAir(2);
     show(answer(null, '1.0.5'));
     expect(texts().slice(-3)).toEqual([ON_AIR_2, KEPT, '[Roll back to 1.0.5] (disabled)']);
   });
 
   it('cautions, without blocking, when the studio has no view of the desk', () => {
-    ui.view = null;
+    studio.view = null;
     show(answer({ version: '1.2.0' }));
     expect(texts()).toContain('The studio cannot see the desk, so it cannot tell whether a show is on air.');
     expect(screen.getByRole('button', { name: 'Download and install' })).toHaveProperty('disabled', false);
@@ -192,9 +193,9 @@ describe('the on-air guard in the panel', () => {
 
   it('warns when a talk key held stopped the download, and downloads nothing', async () => {
     show(answer({ version: '1.2.0' }));
-    ui.talking = new Set(['person-1']);
+    held.talking = new Set(['person-1']);
     await fireEvent.click(screen.getByRole('button', { name: 'Download and install' }));
-    ui.talking = new Set();
+    held.talking = new Set();
     flushSync();
     expect(invokeMock).not.toHaveBeenCalled();
     expect(texts()).toContain('A talk key is held. Updating waits until nothing is open on the desk.');
@@ -214,11 +215,11 @@ describe('the on-air guard in the panel', () => {
     flushSync();
     expect(texts()).toContain('20.0 MB of 40.0 MB (50 %)');
 
-    ui.view = studio(2);
+    studio.view = studioOnAir(2);
     download.resolve(null);
     await vi.waitFor(() => expect(updateState.phase).toBe('idle'));
     flushSync();
-    ui.view = studio(0);
+    studio.view = studioOnAir(0);
     flushSync();
 
     expect(texts()).toContain('[Install and restart]');

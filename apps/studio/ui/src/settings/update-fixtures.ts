@@ -5,8 +5,9 @@
 import { vi } from 'vitest';
 import { loadBridge } from '../core/bridge';
 import { inApp } from '../core/in-app';
+import { runResets } from '../core/reset-registry';
 import type { Snapshot, Source } from '../core/snapshot';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 import { updateState, type Check } from './update-state.svelte';
 
 /** Stands in for the bridge's Channel: the test sends what native code would. */
@@ -51,7 +52,7 @@ function strip(slot: number, on_air: boolean): Source {
 }
 
 /** A studio whose desk and playout are up, with so many strips on air. */
-export function studio(onAir: number): Snapshot {
+export function studioOnAir(onAir: number): Snapshot {
   const sources = [1, 2, 3].map((slot) => strip(slot, slot <= onAir));
   return { now_ms: 1_796_119_200_000, desk: { reachable: true, playout: { connected: true, for_ms: 1000 } }, sources };
 }
@@ -110,7 +111,7 @@ export function freshUpdateWorld(): Frames {
   vi.stubGlobal('requestAnimationFrame', frames.request);
   vi.stubGlobal('cancelAnimationFrame', frames.cancel);
   updateState.reset();
-  ui.reset();
-  ui.view = studio(0);
+  runResets();
+  studio.view = studioOnAir(0);
   return frames;
 }

@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { held } from '../core/held.svelte';
+import { runResets } from '../core/reset-registry';
 import type { Snapshot, Source } from '../core/snapshot';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 import { currentGuard, guardOf, NO_VIEW, TALK_HELD } from './update-guard';
 
 function strip(slot: number, on_air: boolean, mute: boolean): Source {
@@ -12,7 +14,7 @@ function view(sources: Source[], desk: unknown = { reachable: true, playout: { c
 }
 
 afterEach(() => {
-  ui.reset();
+  runResets();
 });
 
 describe('the on-air guard', () => {
@@ -61,13 +63,13 @@ describe('the on-air guard', () => {
 
   it('reads the live studio and the people being talked to each time it is asked', () => {
     expect(currentGuard().caution).toBe(NO_VIEW);
-    ui.view = view([strip(2, true, false)]);
+    studio.view = view([strip(2, true, false)]);
     expect(currentGuard().blocked).toContain('1 strip is open');
-    ui.view = view([]);
+    studio.view = view([]);
     expect(currentGuard()).toEqual({ blocked: '', caution: '' });
-    ui.talking = new Set(['person-2']);
+    held.talking = new Set(['person-2']);
     expect(currentGuard().blocked).toBe(TALK_HELD);
-    ui.talking = new Set();
+    held.talking = new Set();
     expect(currentGuard().blocked).toBe('');
   });
 });

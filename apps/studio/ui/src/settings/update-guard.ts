@@ -3,8 +3,9 @@
 // the live studio each time it is needed, never remembered, because a show
 // can go on air while a package downloads.
 
+import { held } from '../core/held.svelte';
 import type { Snapshot } from '../core/snapshot';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 
 export interface Guard {
   /** Why updating must wait, or empty when nothing blocks it. */
@@ -31,10 +32,10 @@ export function guardOf(view: Snapshot | null, talkKeyHeld: boolean): Guard {
 
 /** Whether this window holds a talk key: the desk lists whom it talks to. */
 export function talkKeyHeld(): boolean {
-  return ui.talking.size > 0;
+  return held.talking.size > 0;
 }
 
 /** The guard as the studio stands now. */
 export function currentGuard(): Guard {
-  return guardOf(ui.view, talkKeyHeld());
+  return guardOf(studio.view, talkKeyHeld());
 }

@@ -1,12 +1,13 @@
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../core/bridge';
+import { held } from '../core/held.svelte';
 import { inApp } from '../core/in-app';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
+import { answer, FakeChannel, Frames, freshUpdateWorld, ON_AIR_2, pending, studioOnAir } from './update-fixtures';
 import { TALK_HELD } from './update-guard';
 import { updateNotice } from './update-notice.svelte';
 import { CHECK_AFTER_MS, checkAfterStart, updateState, type Phase } from './update-state.svelte';
-import { answer, FakeChannel, Frames, freshUpdateWorld, ON_AIR_2, pending, studio } from './update-fixtures';
 
 vi.mock('../core/bridge', () => ({ invoke: vi.fn(), loadBridge: vi.fn() }));
 vi.mock('../core/in-app', () => ({ inApp: vi.fn() }));
@@ -38,7 +39,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
-  ui.talking = new Set();
+  held.talking = new Set();
 });
 
 describe('checking for updates', () => {
@@ -203,7 +204,7 @@ describe('installing', () => {
 
   it('downloads nothing while a talk key is held, and says so', async () => {
     updateState.check = answer({ version: '1.2.0' });
-    ui.talking = new Set(['person-1']);
+    held.talking = new Set(['person-1']);
     await updateState.install();
     expect(invokeMock).not.toHaveBeenCalled();
     expect(updateState.refused).toBe(TALK_HELD);
@@ -213,7 +214,7 @@ describe('installing', () => {
 
   it('downloads nothing while strips are on air', async () => {
     updateState.check = answer({ version: '1.2.0' });
-    ui.view = studio(2);
+    studio.view = studioOnAir(2);
     await updateState.install();
     expect(invokeMock).not.toHaveBeenCalled();
     expect(updateState.refused).toBe(ON_AIR_2);
@@ -226,7 +227,7 @@ describe('installing', () => {
 
     const running = updateState.install();
     await settle();
-    ui.view = studio(2);
+    studio.view = studioOnAir(2);
     download.resolve(null);
     await running;
 
@@ -239,11 +240,11 @@ describe('installing', () => {
 
   it('clears a refusal on the next attempt that the guard lets through', async () => {
     updateState.check = answer({ version: '1.2.0', downloaded: true });
-    ui.view = studio(2);
+    studio.view = studioOnAir(2);
     await updateState.install();
     expect(updateState.refused).toBe(ON_AIR_2);
 
-    ui.view = studio(0);
+    studio.view = studioOnAir(0);
     answers({ update_install: () => Promise.resolve(null) });
     await updateState.install();
     expect(updateState.refused).toBe('');
@@ -305,7 +306,7 @@ describe('rolling back', () => {
 
   it('waits while strips are on air', async () => {
     updateState.check = answer(null, '1.0.5');
-    ui.view = studio(2);
+    studio.view = studioOnAir(2);
     await updateState.rollback();
     expect(invokeMock).not.toHaveBeenCalled();
     expect(updateState.refused).toBe(ON_AIR_2);

@@ -16,7 +16,7 @@ vi.mock('./reload', () => ({ reloadPage: vi.fn() }));
 import * as book from '../core/book-calls';
 import { currentStation } from '../core/current-station.svelte';
 import type { Listed, Station } from '../core/station-records';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 import * as reload from './reload';
 import StationManager from './StationManager.svelte';
 import { openManager, stations } from './stations.svelte';
@@ -67,8 +67,8 @@ beforeEach(() => {
   stations.list = BOOK;
   stations.busy = false;
   openManager();
-  ui.view = { now_ms: 1, station: 'Kestrel Radio' };
-  ui.link = 'live';
+  studio.view = { now_ms: 1, station: 'Kestrel Radio' };
+  studio.link = 'live';
 });
 
 describe('the station list', () => {
@@ -175,7 +175,7 @@ describe('managing a station', () => {
 
 describe('leaving a station whose desk is on air', () => {
   beforeEach(() => {
-    ui.view = {
+    studio.view = {
       now_ms: 1,
       station: 'Kestrel Radio',
       sources: [

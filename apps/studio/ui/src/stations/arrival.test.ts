@@ -4,10 +4,11 @@ vi.mock('../core/book-calls', () => ({ noteStation: vi.fn(), listStations: vi.fn
 
 import * as book from '../core/book-calls';
 import { currentStation } from '../core/current-station.svelte';
+import { notes } from '../core/notes.svelte';
 import { runResets } from '../core/reset-registry';
 import { session } from '../core/session.svelte';
 import type { Listed } from '../core/station-records';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 import { asKept, noteArrival, noteSeenName } from './arrival';
 import { stations } from './stations.svelte';
 
@@ -35,8 +36,8 @@ beforeEach(async () => {
   currentStation.set({ id: 's1', url: 'https://s1.example.org', kept: 'file', current: true });
   session.me = { kind: 'staff', role: 'presenter', account: { id: 'a1', name: 'Maya', username: 'maya' } };
   session.loaded = true;
-  ui.stationVersion = '1.0.2';
-  ui.view = { now_ms: 1, station: 'North Radio' };
+  studio.stationVersion = '1.0.2';
+  studio.view = { now_ms: 1, station: 'North Radio' };
   await noteArrival();
   vi.mocked(book.noteStation).mockClear();
 });
@@ -76,13 +77,13 @@ describe('the arrival', () => {
     runResets();
     session.me = { kind: 'staff', role: 'presenter', account: { id: 'a1', name: 'Maya', username: 'maya' } };
     session.loaded = true;
-    ui.view = { now_ms: 1, station: 'Nova' };
-    ui.stationVersion = '1.0.2';
+    studio.view = { now_ms: 1, station: 'Nova' };
+    studio.stationVersion = '1.0.2';
     sessionStorage.setItem('tarnwell.arrived', JSON.stringify({ from: 'North Radio', leftLive: true }));
     await noteArrival();
     expect(book.noteStation).toHaveBeenCalledWith('s1', { name: 'Nova', who: 'Maya, presenter', version: '1.0.2' });
-    expect(ui.note?.title).toBe('You are on Nova');
-    expect(ui.note?.message).toBe(
+    expect(notes.note?.title).toBe('You are on Nova');
+    expect(notes.note?.message).toBe(
       'Signed in as Maya, presenter. North Radio carries on without this window. It runs 1.0.2, older than this app (1.1.0): what it does not have yet is hidden or switched off here.',
     );
     expect(sessionStorage.getItem('tarnwell.arrived')).toBeNull();
@@ -93,6 +94,6 @@ describe('the arrival', () => {
     runResets();
     sessionStorage.setItem('tarnwell.arrived', '{not json');
     await noteArrival();
-    expect(ui.note).toBeNull();
+    expect(notes.note).toBeNull();
   });
 });

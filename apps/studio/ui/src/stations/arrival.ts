@@ -5,9 +5,10 @@ import { noteStation } from '../core/book-calls';
 import { readStored, removeStored, storageKeys } from '../core/browser-storage';
 import { currentStation } from '../core/current-station.svelte';
 import { inApp } from '../core/in-app';
+import { notes } from '../core/notes.svelte';
 import { registerReset } from '../core/reset-registry';
 import { session } from '../core/session.svelte';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 import { accountName } from './account-name';
 import { longVersionNote } from './station-display';
 import { refreshStations, stations } from './stations.svelte';
@@ -61,9 +62,9 @@ let noted = false;
 export async function noteArrival(): Promise<void> {
   const id = currentStation.record?.id;
   if (!inApp() || !id) return;
-  const name = asKept(ui.view?.station);
+  const name = asKept(studio.view?.station);
   try {
-    stations.list = await noteStation(id, { name, who: whoNoted(), version: ui.stationVersion });
+    stations.list = await noteStation(id, { name, who: whoNoted(), version: studio.stationVersion });
     lastNamed = name;
   } catch {
     await refreshStations();
@@ -76,9 +77,9 @@ export async function noteArrival(): Promise<void> {
   if (me?.kind === 'station') sentences.push('Signed in with the station key.');
   else if (me) sentences.push(`Signed in as ${accountName(me).name}, ${accountName(me).role}.`);
   if (arrived.from && arrived.leftLive) sentences.push(`${arrived.from} carries on without this window.`);
-  const version = longVersionNote(stations.list?.app_version ?? '', ui.stationVersion);
+  const version = longVersionNote(stations.list?.app_version ?? '', studio.stationVersion);
   if (version) sentences.push(version);
-  ui.showNote('good', `You are on ${stations.windowName}`, sentences.join(' '), ARRIVAL_NOTE_MS);
+  notes.showNote('good', `You are on ${stations.windowName}`, sentences.join(' '), ARRIVAL_NOTE_MS);
 }
 
 /**

@@ -22,8 +22,8 @@ import { currentStation } from '../core/current-station.svelte';
 import * as held from '../core/held-keys';
 import * as resets from '../core/reset-registry';
 import type { Listed, Station } from '../core/station-records';
+import { studio } from '../core/studio.svelte';
 import * as teardowns from '../core/teardown-registry';
-import { ui } from '../core/ui-state.svelte';
 import { confirmLeave, RELEASE_WAIT_MS, startLeave } from './leave';
 import { leaveWords } from './leave-question';
 import * as reload from './reload';
@@ -49,8 +49,8 @@ beforeEach(() => {
   stations.problem = '';
   currentStation.set({ id: 's1', url: 'https://s1.example.org', kept: 'file', current: true });
   // A live link to a quiet desk: nothing to ask before leaving.
-  ui.view = { now_ms: 1, station: 'North Radio' };
-  ui.link = 'live';
+  studio.view = { now_ms: 1, station: 'North Radio' };
+  studio.link = 'live';
   // The talk-off of a held key is answered by the station a while later, as
   // a relayed request is; the release settles with that answer.
   vi.mocked(held.releaseHeldKeys).mockImplementation(() => {
@@ -147,8 +147,8 @@ describe('the leave sequence', () => {
   });
 
   it('asks first when the desk has an open strip, and notes the live leave on confirming', async () => {
-    ui.link = 'live';
-    ui.view = {
+    studio.link = 'live';
+    studio.view = {
       now_ms: 1,
       station: 'North Radio',
       sources: [{ identity: 'a', name: 'Maya', role: 'host', slot: 1, on_air: true, mute: false }],
@@ -164,7 +164,7 @@ describe('the leave sequence', () => {
 
   it('never asks when the current station has no kept sign-in, and leaves no name behind', async () => {
     stations.list = { ...BOOK, stations: [entry('s1', { kept: null, name: 'North Radio' }), entry('s2')] };
-    ui.link = 'connecting';
+    studio.link = 'connecting';
     await startLeave('switch', 's2');
     expect(stations.ask).toBeNull();
     expect(log).toContain('switch s2 arrived={"from":null,"leftLive":false}');
@@ -180,7 +180,7 @@ describe('the leave question', () => {
   });
 
   it('asks when the window cannot see the desk, as it leaves a kept station', async () => {
-    ui.link = 'lost';
+    studio.link = 'lost';
     await startLeave('remove', 's1');
     expect(stations.ask?.heading).toBe('Leave North Radio?');
     expect(log).toEqual([]);

@@ -8,8 +8,8 @@ import { setChangingStation } from '../core/changing-station';
 import { removeStored, storageKeys, writeStored } from '../core/browser-storage';
 import { releaseHeldKeys } from '../core/held-keys';
 import { runResets } from '../core/reset-registry';
+import { studio } from '../core/studio.svelte';
 import { runTeardowns } from '../core/teardown-registry';
-import { ui } from '../core/ui-state.svelte';
 import { prepare } from '../core/window-mode.svelte';
 import { leaveWords } from './leave-question';
 import { reloadPage } from './reload';
@@ -75,7 +75,7 @@ export async function startLeave(kind: LeaveKind, id: string): Promise<void> {
     return;
   }
   const words = stations.currentKept
-    ? leaveWords({ view: ui.view, link: ui.link, preparing: prepare.mode === 'preparing', station: stations.windowName })
+    ? leaveWords({ view: studio.view, link: studio.link, preparing: prepare.mode === 'preparing', station: stations.windowName })
     : null;
   if (words) {
     stations.ask = { kind, id, ...words };

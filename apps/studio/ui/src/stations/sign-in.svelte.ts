@@ -3,6 +3,7 @@
 // secret fields are emptied as soon as the native side has what it keeps.
 
 import { tick } from 'svelte';
+import { nav } from '../core/navigation.svelte';
 import { askCode, checkStation, finishCode, lastStation, saveStation, signIn } from '../core/station-calls';
 import type { StationInfo } from '../core/station-records';
 import { placeFailure } from './field-error';
@@ -62,7 +63,7 @@ class SignInForm {
   }
 
   async open(): Promise<void> {
-    if (this.address === '' && !stations.adding) this.address = (await lastStation()) ?? '';
+    if (this.address === '' && !nav.addingStation) this.address = (await lastStation()) ?? '';
     void this.focus(this.address.trim() !== '' ? 'username' : 'address');
     void refreshStations();
   }
@@ -228,7 +229,7 @@ class SignInForm {
   async #arrive(station: StationInfo): Promise<void> {
     if (station.current === false) {
       this.busy = false;
-      stations.adding = false;
+      nav.addingStation = false;
       await refreshStations();
       await startLeave('switch', station.id);
       return;

@@ -14,6 +14,8 @@ vi.mock('../core/book-calls', () => ({ listStations: vi.fn() }));
 vi.mock('./reload', () => ({ reloadPage: vi.fn() }));
 vi.mock('./leave', () => ({ startLeave: vi.fn() }));
 
+import { nav } from '../core/navigation.svelte';
+
 import * as book from '../core/book-calls';
 import * as calls from '../core/station-calls';
 import { RequestError } from '../core/station-errors';
@@ -45,7 +47,7 @@ async function submit(): Promise<void> {
 beforeEach(async () => {
   localStorage.clear();
   signInForm.reset();
-  stations.adding = false;
+  nav.addingStation = false;
   stations.list = null;
   vi.mocked(calls.lastStation).mockResolvedValue(null);
   vi.mocked(book.listStations).mockRejectedValue('No book here.');

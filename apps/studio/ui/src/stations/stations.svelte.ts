@@ -5,7 +5,7 @@ import { listStations } from '../core/book-calls';
 import { currentStation } from '../core/current-station.svelte';
 import { inApp } from '../core/in-app';
 import type { Listed, Station } from '../core/station-records';
-import { ui } from '../core/ui-state.svelte';
+import { studio } from '../core/studio.svelte';
 import { addressWithoutScheme, displayName } from './station-display';
 
 export type LeaveKind = 'switch' | 'sign-out' | 'remove';
@@ -24,7 +24,6 @@ export interface LeaveAsk {
 class StationsState {
   list = $state.raw<Listed | null>(null);
   open = $state(false);
-  adding = $state(false);
   manage = $state<string | null>(null);
   removing = $state<string | null>(null);
   ask = $state.raw<LeaveAsk | null>(null);
@@ -48,7 +47,7 @@ class StationsState {
   /** The display name of this window's station, used in headings. */
   readonly windowName: string = $derived(
     this.current?.label ||
-      ui.view?.station ||
+      studio.view?.station ||
       (this.current ? displayName(this.current) : '') ||
       // Before the book is read, the current station's record still says where the window is.
       (currentStation.record ? addressWithoutScheme(currentStation.record.url) : '') ||

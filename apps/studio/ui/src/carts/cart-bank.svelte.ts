@@ -1,0 +1,21 @@
+// The cart bank this window shows, remembered for each station in browser
+// storage.
+
+import { readCartBank, type CartBank } from '../core/preferences';
+import { registerReset } from '../core/reset-registry';
+
+class CartBankState {
+  bank = $state<CartBank>(1);
+
+  restore(): void {
+    this.bank = readCartBank();
+  }
+
+  reset(): void {
+    this.bank = 1;
+  }
+}
+
+export const cartBank = new CartBankState();
+
+registerReset('carts', () => cartBank.reset());

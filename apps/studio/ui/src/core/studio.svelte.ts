@@ -1,0 +1,64 @@
+// StudioState: the studio as the station reports it. The latest snapshot,
+// the link it arrives on, the station's clock, time zone, version and
+// unfinished setup; the frame's tick keeps the clock fresh.
+
+import { createSubscriber } from 'svelte/reactivity';
+import { registerReset } from './reset-registry';
+import type { Snapshot } from './snapshot';
+import { stepOf, type Step } from './steps';
+import type { LinkState } from './studio-events';
+
+class StudioState {
+  // Snapshots are replaced whole, never edited in place.
+  view = $state.raw<Snapshot | null>(null);
+  link = $state<LinkState>('connecting');
+  linkWhy = $state('');
+  /** The station's clock minus the local clock, in ms. */
+  skew = $state(0);
+  #now = Date.now();
+  #nowChanged: (() => void) | null = null;
+  // The clock is only watched while something on screen counts from it, so a
+  // tick in a window that shows no countdown sets nothing off.
+  #watchNow = createSubscriber((changed) => {
+    this.#nowChanged = changed;
+    return () => (this.#nowChanged = null);
+  });
+  zone = $state('');
+  stationVersion = $state<string | null>(null);
+  /** The station's unfinished setup items, or null when there are none. */
+  setupPending = $state.raw<string[] | null>(null);
+
+  /** The step the station keeps in force; Full before any snapshot. */
+  readonly stepInForce: Step = $derived(stepOf(this.view?.step?.step));
+
+  /** The local clock as of the last tick. */
+  get now(): number {
+    this.#watchNow();
+    return this.#now;
+  }
+
+  set now(now: number) {
+    this.#now = now;
+    this.#nowChanged?.();
+  }
+
+  /** The station's clock: the local clock corrected by the latest snapshot. */
+  stationTime(): number {
+    return Date.now() + this.skew;
+  }
+
+  reset(): void {
+    this.view = null;
+    this.link = 'connecting';
+    this.linkWhy = '';
+    this.skew = 0;
+    this.now = Date.now();
+    this.zone = '';
+    this.stationVersion = null;
+    this.setupPending = null;
+  }
+}
+
+export const studio = new StudioState();
+
+registerReset('studio', () => studio.reset());
