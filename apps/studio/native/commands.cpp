@@ -1,12 +1,12 @@
-// The one list of every command the interface can call.
+// The one list of every command the interface can call: each module adds the
+// table of its own commands, from its own commands.cpp.
 
 #include "book/commands.h"
-#include "calendar/file.h"
+#include "calendar/commands.h"
 #include "open/commands.h"
 #include "registry.h"
-#include "station/relay.h"
-#include "station/sign_in.h"
-#include "update/engine.h"
+#include "station/commands.h"
+#include "update/commands.h"
 
 namespace tarnwell {
 
@@ -15,8 +15,7 @@ Registry make_registry() {
   add_book_commands(registry);
   add_calendar_commands(registry);
   add_open_commands(registry);
-  add_relay_commands(registry);
-  add_sign_in_commands(registry);
+  add_station_commands(registry);
   add_update_commands(registry);
   return registry;
 }

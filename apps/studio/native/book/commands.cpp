@@ -1,12 +1,10 @@
 #include "book/commands.h"
 
-#include <exception>
-#include <system_error>
-#include <thread>
+#include <optional>
+#include <string_view>
 
-#include "book/folder.h"
-#include "book/keychain.h"
-#include "identity.h"
+#include "book/answers.h"
+#include "book/work.h"
 #include "station/address.h"
 #include "station/stations.h"
 #include "text.h"
@@ -35,82 +33,6 @@ Answer retitled(App& app, const Result<Book>& book) {
 Result<Book> load(Shelf& shelf) { return shelf.load(); }
 
 }  // namespace
-
-Json info_json(const StationInfo& info) {
-  return Json{{"id", info.id}, {"url", info.url}, {"kept", kept_word(info.kept)},
-              {"current", info.current}};
-}
-
-Json listed(const Book& book) {
-  Json stations = Json::array();
-  for (const auto& station : book.stations) stations.push_back(station_json(station));
-  return Json{{"app_version", app_version},
-              {"current", book.current ? Json(*book.current) : Json(nullptr)},
-              {"stations", std::move(stations)}};
-}
-
-Result<void> run_book_work(App& app, const std::function<void(Shelf&)>& work) {
-  std::optional<std::string> failure;
-  auto run = [&] {
-    try {
-      std::filesystem::path folder = app.shell.config_dir();
-      if (folder.empty()) {
-        failure = "no folder for the app's settings: the desktop names no configuration folder";
-        return;
-      }
-      std::lock_guard guard(app.stations.book_lock());
-      BookFolder held = BookFolder::hold(std::move(folder));
-      Keychain keychain;
-      Shelf shelf(held, keychain, allowed);
-      work(shelf);
-    } catch (const std::exception& error) {
-      failure = std::string("the station book could not be worked on: ") + error.what();
-    }
-  };
-  try {
-    std::thread(run).join();
-  } catch (const std::system_error& error) {
-    return std::unexpected(std::string("the station book could not be opened: ") + error.what());
-  }
-  if (failure) return std::unexpected(*failure);
-  return {};
-}
-
-Result<StationKey> read_current_and_key(App& app) {
-  return with_shelf(app, [](Shelf& shelf) -> Result<StationKey> {
-    Book book = shelf.load();
-    const Station* station = book.current_station();
-    if (!station || !station->kept) return std::unexpected("no station is set up");
-    auto key = shelf.key_of(*station);
-    if (!key) return std::unexpected(key.error());
-    return StationKey{*station, std::move(*key)};
-  });
-}
-
-Result<std::optional<std::string>> read_current_id(App& app) {
-  return with_shelf(app, [](Shelf& shelf) -> Result<std::optional<std::string>> {
-    return shelf.load().current;
-  });
-}
-
-std::optional<StationInfo> info_of(const Station& station, bool current) {
-  if (!station.kept) return std::nullopt;
-  return StationInfo{station.id, station.url, *station.kept, current};
-}
-
-void retitle(Shell& shell, const Book& book) {
-  shell.set_title(title(book));
-}
-
-Result<StationInfo> save(App& app, std::string_view address, std::string_view key) {
-  return with_shelf(app, [&](Shelf& shelf) -> Result<StationInfo> {
-    auto kept = shelf.keep(address, key);
-    if (!kept) return std::unexpected(kept.error());
-    auto info = info_of(kept->station, kept->current);
-    if (!info) return std::unexpected("the key could not be kept");
-    return *info;
-  });
-}
 
 void add_book_commands(Registry& registry) {
   registry.add({"stations_list", {}, Runs::Main, [](Request&, App& app) -> Answer {

@@ -1,66 +1,12 @@
 #pragma once
-// The station book as the interface and the other native commands use it:
-// the book commands, and the few operations that sign-in and the relay build
-// on. All book work runs through with_shelf, on a short-lived thread of its
-// own under the book lock.
+// The book commands: the interface lists the station book, switches the
+// window to another station, renames a station, notes what it saw of the
+// current one, asks which station the window is on and which to offer for
+// signing in again, and keeps a station key the user entered.
 
-#include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <type_traits>
-
-#include "app.h"
-#include "book/shelf.h"
 #include "registry.h"
 
 namespace tarnwell {
-
-// The short record of a station that has a key.
-struct StationInfo {
-  std::string id;
-  std::string url;
-  Kept kept = Kept::Keychain;
-  bool current = false;
-
-  friend bool operator==(const StationInfo&, const StationInfo&) = default;
-};
-
-Json info_json(const StationInfo& info);
-
-// The answer of the book commands: the program's version and the book.
-Json listed(const Book& book);
-
-// Runs the work on a new thread, with the book lock of Stations and the
-// book folder held, and a Shelf over the desktop secret store and the
-// address rules; the calling thread waits. A failure to get that far is
-// the sentence.
-Result<void> run_book_work(App& app, const std::function<void(Shelf&)>& work);
-
-// Runs one piece of book work and hands back its result.
-template <class Work>
-auto with_shelf(App& app, Work&& work) -> std::invoke_result_t<Work&, Shelf&> {
-  std::optional<std::invoke_result_t<Work&, Shelf&>> outcome;
-  auto ran = run_book_work(app, [&](Shelf& shelf) { outcome.emplace(work(shelf)); });
-  if (!ran) return std::unexpected(ran.error());
-  return std::move(*outcome);
-}
-
-// The current station, read from the book, with its key, read from the key
-// store or the station's key file: one book operation, afresh each time.
-Result<StationKey> read_current_and_key(App& app);
-
-// The id of the current station, read from the book, if it has one.
-Result<std::optional<std::string>> read_current_id(App& app);
-
-// The station's short record; none while it has no key.
-std::optional<StationInfo> info_of(const Station& station, bool current);
-
-// Lets the window's title name the book's current station.
-void retitle(Shell& shell, const Book& book);
-
-// Keeps a key for an address that has already passed the address rules.
-Result<StationInfo> save(App& app, std::string_view address, std::string_view key);
 
 void add_book_commands(Registry& registry);
 

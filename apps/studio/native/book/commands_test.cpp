@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include "book/work.h"
 #include "test_app.h"
 
 namespace tarnwell {

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <gio/gio.h>
 
-#include "book/commands.h"
+#include "book/work.h"
 #include "book/shelf.h"
 #include "station/stations.h"
 #include "update/updates.h"

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "calendar/commands.h"
 #include "calendar/path.h"
 
 namespace tarnwell {

@@ -230,15 +230,4 @@ Answer calendar_save(std::string_view name, std::string_view text) {
   return lossy_utf8(written->string());
 }
 
-void add_calendar_commands(Registry& registry) {
-  registry.add({"calendar_read", {{"path", Arg::String}}, Runs::Main, [](Request& request, App&) {
-                  return calendar_read(request.args["path"].get_ref<const std::string&>());
-                }});
-  registry.add({"calendar_save", {{"name", Arg::String}, {"text", Arg::String}}, Runs::Main,
-                [](Request& request, App&) {
-                  return calendar_save(request.args["name"].get_ref<const std::string&>(),
-                                       request.args["text"].get_ref<const std::string&>());
-                }});
-}
-
 }  // namespace tarnwell

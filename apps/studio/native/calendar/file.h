@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "command.h"
-#include "registry.h"
 
 namespace tarnwell {
 
@@ -42,10 +41,8 @@ std::expected<std::filesystem::path, std::string> save_in(const std::filesystem:
                                                           std::string_view name,
                                                           std::string_view text);
 
-// The two commands, as the interface calls them.
+// The two commands' work, as the interface calls them.
 Answer calendar_read(std::string_view path);
 Answer calendar_save(std::string_view name, std::string_view text);
-
-void add_calendar_commands(Registry& registry);
 
 }  // namespace tarnwell

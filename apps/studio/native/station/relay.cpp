@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "book/commands.h"
+#include "book/work.h"
 #include "station/outgoing.h"
 #include "station/stations.h"
 #include "text.h"
@@ -73,7 +73,71 @@ struct Relayed {
   const net::Transfer* self = nullptr;
 };
 
-Answer station_fetch(Request& request, App& app) {
+}  // namespace
+
+std::optional<std::string> header(const Headers& headers, std::string_view name) {
+  auto found = headers.find(std::string(name));
+  if (found == headers.end() || !visible_ascii(found->second)) return std::nullopt;
+  return found->second;
+}
+
+bool clean_path(std::string_view path) {
+  if (path == "/health") return true;
+  if (!path.starts_with("/api/")) return false;
+  if (path.find("..") != std::string_view::npos) return false;
+  if (path.find_first_of("#\\") != std::string_view::npos) return false;
+  bool refused = false;
+  each_code_point(path, [&](char32_t c) { refused = refused || refused_in_path(c); });
+  return !refused;
+}
+
+std::expected<std::string, std::string> request_bytes(std::string_view payload, bool is_json) {
+  if (!is_json) return std::string(payload);
+  Json value = Json::parse(payload, nullptr, false);
+  if (value.is_discarded()) return std::unexpected("the request body is not JSON");
+  if (value.is_null()) return std::string();
+  if (value.is_array()) {
+    std::string bytes;
+    bytes.reserve(value.size());
+    for (const auto& element : value) {
+      if (!element.is_number_integer() || element.get<std::int64_t>() < 0 || element.get<std::int64_t>() > 255) {
+        return std::unexpected("a request body that is not bytes");
+      }
+      bytes += static_cast<char>(element.get<int>());
+    }
+    return bytes;
+  }
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string_view status_text(int status) {
+  static constexpr std::array<std::pair<int, std::string_view>, 62> phrases{{
+      {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
+      {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non Authoritative Information"},
+      {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"}, {207, "Multi-Status"},
+      {208, "Already Reported"}, {226, "IM Used"}, {300, "Multiple Choices"}, {301, "Moved Permanently"},
+      {302, "Found"}, {303, "See Other"}, {304, "Not Modified"}, {305, "Use Proxy"},
+      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
+      {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"},
+      {406, "Not Acceptable"}, {407, "Proxy Authentication Required"}, {408, "Request Timeout"},
+      {409, "Conflict"}, {410, "Gone"}, {411, "Length Required"}, {412, "Precondition Failed"},
+      {413, "Payload Too Large"}, {414, "URI Too Long"}, {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"}, {417, "Expectation Failed"}, {418, "I'm a teapot"},
+      {421, "Misdirected Request"}, {422, "Unprocessable Entity"}, {423, "Locked"}, {424, "Failed Dependency"},
+      {426, "Upgrade Required"}, {428, "Precondition Required"}, {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
+      {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
+      {510, "Not Extended"}, {511, "Network Authentication Required"}, {425, "Too Early"},
+  }};
+  for (const auto& [code, phrase] : phrases) {
+    if (code == status) return phrase;
+  }
+  return "";
+}
+
+Answer relay(Request& request, App& app) {
   auto station = read_current_and_key(app);
   if (!station) return std::unexpected(station.error());
 
@@ -152,78 +216,6 @@ Answer station_fetch(Request& request, App& app) {
   auto transfer = app.stations.client().start(std::move(*to_station), std::move(listener));
   started.set_value(transfer);
   return head.get();
-}
-
-}  // namespace
-
-std::optional<std::string> header(const Headers& headers, std::string_view name) {
-  auto found = headers.find(std::string(name));
-  if (found == headers.end() || !visible_ascii(found->second)) return std::nullopt;
-  return found->second;
-}
-
-bool clean_path(std::string_view path) {
-  if (path == "/health") return true;
-  if (!path.starts_with("/api/")) return false;
-  if (path.find("..") != std::string_view::npos) return false;
-  if (path.find_first_of("#\\") != std::string_view::npos) return false;
-  bool refused = false;
-  each_code_point(path, [&](char32_t c) { refused = refused || refused_in_path(c); });
-  return !refused;
-}
-
-std::expected<std::string, std::string> request_bytes(std::string_view payload, bool is_json) {
-  if (!is_json) return std::string(payload);
-  Json value = Json::parse(payload, nullptr, false);
-  if (value.is_discarded()) return std::unexpected("the request body is not JSON");
-  if (value.is_null()) return std::string();
-  if (value.is_array()) {
-    std::string bytes;
-    bytes.reserve(value.size());
-    for (const auto& element : value) {
-      if (!element.is_number_integer() || element.get<std::int64_t>() < 0 || element.get<std::int64_t>() > 255) {
-        return std::unexpected("a request body that is not bytes");
-      }
-      bytes += static_cast<char>(element.get<int>());
-    }
-    return bytes;
-  }
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string_view status_text(int status) {
-  static constexpr std::array<std::pair<int, std::string_view>, 62> phrases{{
-      {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
-      {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non Authoritative Information"},
-      {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"}, {207, "Multi-Status"},
-      {208, "Already Reported"}, {226, "IM Used"}, {300, "Multiple Choices"}, {301, "Moved Permanently"},
-      {302, "Found"}, {303, "See Other"}, {304, "Not Modified"}, {305, "Use Proxy"},
-      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
-      {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"},
-      {406, "Not Acceptable"}, {407, "Proxy Authentication Required"}, {408, "Request Timeout"},
-      {409, "Conflict"}, {410, "Gone"}, {411, "Length Required"}, {412, "Precondition Failed"},
-      {413, "Payload Too Large"}, {414, "URI Too Long"}, {415, "Unsupported Media Type"},
-      {416, "Range Not Satisfiable"}, {417, "Expectation Failed"}, {418, "I'm a teapot"},
-      {421, "Misdirected Request"}, {422, "Unprocessable Entity"}, {423, "Locked"}, {424, "Failed Dependency"},
-      {426, "Upgrade Required"}, {428, "Precondition Required"}, {429, "Too Many Requests"},
-      {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
-      {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
-      {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
-      {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
-      {510, "Not Extended"}, {511, "Network Authentication Required"}, {425, "Too Early"},
-  }};
-  for (const auto& [code, phrase] : phrases) {
-    if (code == status) return phrase;
-  }
-  return "";
-}
-
-void add_relay_commands(Registry& registry) {
-  registry.add({"station_fetch", {}, Runs::Async, station_fetch, true});
-  registry.add({"station_stop", {{"id", Arg::U32}}, Runs::Main, [](Request& request, App& app) -> Answer {
-                  app.stations.requests().stop(request.args["id"].get<std::uint32_t>());
-                  return nullptr;
-                }});
 }
 
 }  // namespace tarnwell

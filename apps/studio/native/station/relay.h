@@ -9,7 +9,6 @@
 
 #include "app.h"
 #include "command.h"
-#include "registry.h"
 
 namespace tarnwell {
 
@@ -27,6 +26,9 @@ std::expected<std::string, std::string> request_bytes(std::string_view payload, 
 // The standard reason phrase of a status, or empty text.
 std::string_view status_text(int status);
 
-void add_relay_commands(Registry& registry);
+// Relays one request of the page (station_fetch): checks it against the
+// current station and the path rules, sends it with the key attached, and
+// answers the response head while the body streams to the request's channel.
+Answer relay(Request& request, App& app);
 
 }  // namespace tarnwell

@@ -2,8 +2,7 @@
 
 #include <chrono>
 
-#include "book/commands.h"
-#include "station/address.h"
+#include "book/work.h"
 #include "station/outgoing.h"
 #include "station/stations.h"
 #include "text.h"
@@ -14,12 +13,6 @@ namespace {
 
 constexpr auto end_sign_in_limit = std::chrono::seconds(5);
 constexpr std::string_view nobody_answered = "No station answered at that address.";
-
-std::string arg(const Request& request, const char* name) { return request.args[name].get<std::string>(); }
-
-std::string trimmed(const Request& request, const char* name) {
-  return std::string(trim_white_space(arg(request, name)));
-}
 
 // A session request's answer as the sign-in commands read it.
 struct SignInAnswer {
@@ -64,10 +57,10 @@ Result<Json> keep_sign_in(App& app, std::string_view address, const SignInAnswer
   return signed_in;
 }
 
-Answer station_check(Request& request, App& app) {
-  auto address = clean_url(arg(request, "url"));
-  if (!address) return std::unexpected(address.error());
-  auto key_test = outgoing(*address, {.path = "/api/v1/carts", .bearer = trimmed(request, "key")});
+}  // namespace
+
+Result<int> check_key(App& app, std::string_view address, std::string_view key) {
+  auto key_test = outgoing(address, {.path = "/api/v1/carts", .bearer = std::string(key)});
   if (!key_test) return std::unexpected(key_test.error());
   // Only the status matters: the body is never read.
   auto head = app.stations.client().head_of(std::move(*key_test));
@@ -76,58 +69,37 @@ Answer station_check(Request& request, App& app) {
   return head->status;
 }
 
-Answer station_sign_in(Request& request, App& app) {
-  auto address = clean_url(arg(request, "url"));
-  if (!address) return std::unexpected(address.error());
+Result<Json> sign_in_with_password(App& app, std::string_view address, std::string_view username,
+                                   std::string_view password) {
   Json body;
-  body["password"] = arg(request, "password");
-  body["username"] = trimmed(request, "username");
-  auto answer = post_sign_in(app, *address, "/api/v1/sessions", body);
+  body["password"] = password;
+  body["username"] = username;
+  auto answer = post_sign_in(app, address, "/api/v1/sessions", body);
   if (!answer) return std::unexpected(answer.error());
-  return keep_sign_in(app, *address, *answer, "That username and password do not match an account here.");
+  return keep_sign_in(app, address, *answer, "That username and password do not match an account here.");
 }
 
-Answer station_code_ask(Request& request, App& app) {
-  auto address = clean_url(arg(request, "url"));
-  if (!address) return std::unexpected(address.error());
+Result<void> ask_for_code(App& app, std::string_view address, std::string_view username, std::string_view email) {
   Json body;
-  body["email"] = trimmed(request, "email");
-  body["username"] = trimmed(request, "username");
-  auto answer = post_sign_in(app, *address, "/api/v1/sessions/code", body);
+  body["email"] = email;
+  body["username"] = username;
+  auto answer = post_sign_in(app, address, "/api/v1/sessions/code", body);
   if (!answer) return std::unexpected(answer.error());
-  if (answer->status == 202) return nullptr;
+  if (answer->status == 202) return {};
   if (answer->sign_in_ended) return std::unexpected("The station refused that. Check the address and try again.");
   return std::unexpected(refusal_text(answer->status, answer->body));
 }
 
-Answer station_code_finish(Request& request, App& app) {
-  auto address = clean_url(arg(request, "url"));
-  if (!address) return std::unexpected(address.error());
+Result<Json> finish_with_code(App& app, std::string_view address, std::string_view username, std::string_view email,
+                              std::string_view code) {
   Json body;
-  body["code"] = trimmed(request, "code");
-  body["email"] = trimmed(request, "email");
-  body["username"] = trimmed(request, "username");
-  auto answer = post_sign_in(app, *address, "/api/v1/sessions/code/finish", body);
+  body["code"] = code;
+  body["email"] = email;
+  body["username"] = username;
+  auto answer = post_sign_in(app, address, "/api/v1/sessions/code/finish", body);
   if (!answer) return std::unexpected(answer.error());
-  return keep_sign_in(app, *address, *answer, "That code does not match, or has run out. Ask for a new one.");
+  return keep_sign_in(app, address, *answer, "That code does not match, or has run out. Ask for a new one.");
 }
-
-Answer leave_current(App& app, bool forget) {
-  auto id = read_current_id(app);
-  if (!id) return std::unexpected(id.error());
-  if (!*id) return nullptr;
-  auto left = leave(app, **id, forget);
-  if (!left) return std::unexpected(left.error());
-  return nullptr;
-}
-
-Answer leave_command(Request& request, App& app, bool forget) {
-  auto left = leave(app, arg(request, "id"), forget);
-  if (!left) return std::unexpected(left.error());
-  return *left;
-}
-
-}  // namespace
 
 std::string refusal_text(int status, std::string_view body) {
   Json parsed = Json::parse(body, nullptr, false);
@@ -158,19 +130,13 @@ Result<Json> leave(App& app, std::string_view id, bool forget) {
   return listed(left->book);
 }
 
-void add_sign_in_commands(Registry& registry) {
-  auto s = Arg::String;
-  registry.add({"station_check", {{"url", s}, {"key", s}}, Runs::Async, station_check});
-  registry.add({"station_sign_in", {{"url", s}, {"username", s}, {"password", s}}, Runs::Async, station_sign_in});
-  registry.add({"station_code_ask", {{"url", s}, {"username", s}, {"email", s}}, Runs::Async, station_code_ask});
-  registry.add({"station_code_finish", {{"url", s}, {"username", s}, {"email", s}, {"code", s}}, Runs::Async,
-                station_code_finish});
-  registry.add({"station_sign_out", {}, Runs::Async, [](Request&, App& app) { return leave_current(app, false); }});
-  registry.add({"station_forget", {}, Runs::Async, [](Request&, App& app) { return leave_current(app, true); }});
-  registry.add({"stations_sign_out", {{"id", s}}, Runs::Async,
-                [](Request& request, App& app) { return leave_command(request, app, false); }});
-  registry.add({"stations_remove", {{"id", s}}, Runs::Async,
-                [](Request& request, App& app) { return leave_command(request, app, true); }});
+Result<void> leave_current(App& app, bool forget) {
+  auto id = read_current_id(app);
+  if (!id) return std::unexpected(id.error());
+  if (!*id) return {};
+  auto left = leave(app, **id, forget);
+  if (!left) return std::unexpected(left.error());
+  return {};
 }
 
 }  // namespace tarnwell

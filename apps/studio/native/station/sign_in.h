@@ -9,13 +9,29 @@
 #include "app.h"
 #include "book/shelf.h"
 #include "command.h"
-#include "registry.h"
 
 namespace tarnwell {
 
 // The station marks the sign-in tokens it issues with this prefix; any other
 // key is a station key, which is only ever forgotten locally.
 inline constexpr std::string_view sign_in_prefix = "tsi_";
+
+// The status with which the station at an address answers a key: a
+// redirect to the sign-in page counts as 401. Nothing is stored.
+Result<int> check_key(App& app, std::string_view address, std::string_view key);
+
+// Asks the station at an address for a sign-in with a password, keeps it as
+// the station's key and answers who signed in (SignedIn).
+Result<Json> sign_in_with_password(App& app, std::string_view address, std::string_view username,
+                                   std::string_view password);
+
+// Asks the station to e-mail a one-time code.
+Result<void> ask_for_code(App& app, std::string_view address, std::string_view username, std::string_view email);
+
+// Asks the station for a sign-in with that code, keeps it as the station's
+// key and answers who signed in (SignedIn).
+Result<Json> finish_with_code(App& app, std::string_view address, std::string_view username, std::string_view email,
+                              std::string_view code);
 
 // What a station's refusal says to the user.
 std::string refusal_text(int status, std::string_view body);
@@ -25,6 +41,8 @@ std::string refusal_text(int status, std::string_view body);
 // on the station, best effort, and answers the book's listing.
 Result<Json> leave(App& app, std::string_view id, bool forget);
 
-void add_sign_in_commands(Registry& registry);
+// Leaves the window's current station as leave does; with no current
+// station, nothing happens.
+Result<void> leave_current(App& app, bool forget);
 
 }  // namespace tarnwell

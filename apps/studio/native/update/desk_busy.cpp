@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "book/commands.h"
+#include "book/work.h"
 #include "command.h"
 #include "station/outgoing.h"
 #include "station/stations.h"

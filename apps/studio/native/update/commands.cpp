@@ -1,4 +1,4 @@
-#include "update/engine.h"
+#include "update/commands.h"
 
 #include <cerrno>
 #include <sys/stat.h>
