@@ -1,8 +1,8 @@
 // The cart bank this window shows, remembered for each station in browser
 // storage.
 
+import { registerReset } from '../core/leaving';
 import { readCartBank, type CartBank } from '../core/preferences';
-import { registerReset } from '../core/reset-registry';
 
 class CartBankState {
   bank = $state<CartBank>(1);

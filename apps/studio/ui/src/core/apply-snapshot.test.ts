@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyCommandAnswer, applySnapshot, snapshotSteps } from './apply-snapshot';
+import { runResets } from './leaving';
 import { nav } from './navigation.svelte';
-import { runResets } from './reset-registry';
 import type { Snapshot, StepRecord } from './snapshot';
 import { studio } from './studio.svelte';
 

@@ -3,7 +3,7 @@
 // key talks to. The frame's tick disarms a first press left too long; the
 // updates panel waits while a talk is held.
 
-import { registerReset } from './reset-registry';
+import { registerReset } from './leaving';
 
 /** A destructive action waiting for its second press. */
 export interface Armed {

@@ -2,7 +2,7 @@
 // step menu, the sign-in screen laid over the studio, and whether the window
 // shows everything regardless of the step.
 
-import { registerReset } from './reset-registry';
+import { registerReset } from './leaving';
 import type { Step } from './steps';
 import { studio } from './studio.svelte';
 

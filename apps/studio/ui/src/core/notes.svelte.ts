@@ -1,8 +1,8 @@
 // The window's notes: its one note at a time, the step note of an action the
 // step switched off, and the station notices this window has dismissed.
 
+import { registerReset } from './leaving';
 import { nav } from './navigation.svelte';
-import { registerReset } from './reset-registry';
 
 export type Tone = 'good' | 'warning' | 'serious' | 'plain';
 

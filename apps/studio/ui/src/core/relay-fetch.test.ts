@@ -1,9 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke, invokeRaw } from './bridge-core';
 import { currentStation } from './current-station.svelte';
+import { runResets, setSignInEndedHandler, signInEnded } from './leaving';
 import type { Head } from './relay-fetch';
-import { runResets } from './reset-registry';
-import { setSignInEndedHandler, signInEnded } from './sign-in-ended';
 import { commandPost, jsonRequest, send } from './station-client';
 
 // The native core is played at the bridge's edge; the channels are real, and

@@ -2,7 +2,7 @@
 // The station keeps the session; this is the window's copy of its record.
 
 import { inApp } from './in-app';
-import { registerReset } from './reset-registry';
+import { registerReset } from './leaving';
 import { jsonRequest } from './station-client';
 
 export interface SessionRecord {

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { runResets } from './reset-registry';
+import { runResets } from './leaving';
 import { loadSession, session, signInEndedHere } from './session.svelte';
 
 const fetchMock = vi.fn<typeof fetch>();

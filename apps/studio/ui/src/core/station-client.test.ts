@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { runResets } from './reset-registry';
-import { setSignInEndedHandler, signInEnded } from './sign-in-ended';
+import { runResets, setSignInEndedHandler, signInEnded } from './leaving';
 import { commandPost, jsonRequest, plainCall, transfer } from './station-client';
 import { CommandError, RequestError } from './station-errors';
 

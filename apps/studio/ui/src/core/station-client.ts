@@ -8,8 +8,8 @@ import { tokenFor } from './access-token';
 import { CHANGING_STATION, isChangingStation } from './changing-station';
 import { stationAddress } from './control-address';
 import { inApp } from './in-app';
+import { noticeSignInEnded } from './leaving';
 import { relayFetch } from './relay-fetch';
-import { noticeSignInEnded } from './sign-in-ended';
 import { CommandError, NOT_UNDERSTOOD, RequestError } from './station-errors';
 
 type Method = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';

@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { runResets } from './reset-registry';
-import { setSignInEndedHandler } from './sign-in-ended';
+import { runResets, setSignInEndedHandler } from './leaving';
 import { startStudioEvents, type LinkState } from './studio-events';
 
 const fetchMock = vi.fn<typeof fetch>();

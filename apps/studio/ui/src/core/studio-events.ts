@@ -5,7 +5,7 @@
 
 import { stationAddress } from './control-address';
 import { FrameReader } from './event-frames';
-import { signInEnded } from './sign-in-ended';
+import { signInEnded } from './leaving';
 import { requestHeaders, send } from './station-client';
 
 export type LinkState = 'connecting' | 'live' | 'lost';

@@ -3,7 +3,7 @@
 // unfinished setup; the frame's tick keeps the clock fresh.
 
 import { createSubscriber } from 'svelte/reactivity';
-import { registerReset } from './reset-registry';
+import { registerReset } from './leaving';
 import type { Snapshot } from './snapshot';
 import { stepOf, type Step } from './steps';
 import type { LinkState } from './studio-events';

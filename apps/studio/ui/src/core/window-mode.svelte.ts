@@ -4,10 +4,9 @@
 // key is always live.
 
 import { readStored, storageKeys, writeStored } from './browser-storage';
-import { releaseHeldKeys } from './held-keys';
 import { held } from './held.svelte';
+import { registerReset, releaseHeldKeys } from './leaving';
 import { notes } from './notes.svelte';
-import { registerReset } from './reset-registry';
 import { session, sessionRecord, type SessionRecord } from './session.svelte';
 import { showsList } from './shows-list.svelte';
 import { jsonRequest } from './station-client';

@@ -1,8 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { setHeldKeysRelease } from './held-keys';
 import { held } from './held.svelte';
+import { runResets, setHeldKeysRelease } from './leaving';
 import { notes } from './notes.svelte';
-import { runResets } from './reset-registry';
 import { session, type SessionRecord } from './session.svelte';
 import { showsList, type ShowEntry } from './shows-list.svelte';
 import type { StepRecord } from './snapshot';

@@ -1,7 +1,7 @@
 import { render } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
-import { runResets } from '../core/reset-registry';
+import { runResets } from '../core/leaving';
 import { studio } from '../core/studio.svelte';
 import { onAir, playoutDown } from './desk-fixtures';
 import StripCard from './StripCard.svelte';

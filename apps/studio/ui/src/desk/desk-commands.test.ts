@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { runResets } from '../core/reset-registry';
+import { runResets } from '../core/leaving';
 import { CommandError } from '../core/station-errors';
 import { disconnect, keyCommand, restartPlayout, sendRequest } from './desk-commands';
 

@@ -1,10 +1,9 @@
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applySnapshot } from '../core/apply-snapshot';
-import { releaseHeldKeys } from '../core/held-keys';
 import { held } from '../core/held.svelte';
+import { releaseHeldKeys, runResets } from '../core/leaving';
 import { notes } from '../core/notes.svelte';
-import { runResets } from '../core/reset-registry';
 import { session } from '../core/session.svelte';
 import { onAir } from './desk-fixtures';
 import { startDeskKeys } from './desk-keys.svelte';

@@ -4,7 +4,7 @@
 // so that a press reaches the station without waiting on anything.
 
 import { untrack } from 'svelte';
-import { setHeldKeysRelease } from '../core/held-keys';
+import { setHeldKeysRelease } from '../core/leaving';
 import { nav } from '../core/navigation.svelte';
 import { session } from '../core/session.svelte';
 import type { DeskAction } from './actions';

@@ -7,13 +7,13 @@
 import { applyCommandAnswer } from '../core/apply-snapshot';
 import { held } from '../core/held.svelte';
 import { layOutAhead } from '../core/lay-out-ahead';
+import { registerReset } from '../core/leaving';
 import { nav } from '../core/navigation.svelte';
 import { notes } from '../core/notes.svelte';
 import { loadSession, session } from '../core/session.svelte';
 import { stepMenu } from '../core/step-menu.svelte';
 import { studio } from '../core/studio.svelte';
 import { goToTab } from '../core/tabs';
-import { registerReset } from '../core/reset-registry';
 import { prepare } from '../core/window-mode.svelte';
 import { isRelease, type ActionType, type DeskAction } from './actions';
 import { attention, type AttentionAct, type AttentionMessage } from './attention';

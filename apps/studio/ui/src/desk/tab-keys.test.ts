@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { applySnapshot } from '../core/apply-snapshot';
+import { runResets } from '../core/leaving';
 import { nav } from '../core/navigation.svelte';
 import { notes } from '../core/notes.svelte';
-import { runResets } from '../core/reset-registry';
 import { goToTab, offered } from '../core/tabs';
 import { onKeyDown } from './desk-keys.svelte';
 

@@ -1,8 +1,8 @@
 import { render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { runResets } from '../core/leaving';
 import { nav, type Tab } from '../core/navigation.svelte';
-import { runResets } from '../core/reset-registry';
 import { studio } from '../core/studio.svelte';
 import { panelDescription } from './panel-names';
 import Surface from './Surface.svelte';

@@ -1,22 +1,20 @@
 // What the window frame starts when it mounts on a station: the session and
 // what depends on it, the station's version and time zone, the studio event
-// stream, the studio's keys, the release of held keys, the update check in the
-// app, and the tick.
+// stream, the studio's keys, the release of held keys, the leave as the
+// window closes, the update check in the app, and the tick.
 
 import { cartBank } from '../carts/cart-bank.svelte';
 import { applySnapshot } from '../core/apply-snapshot';
 import { currentStation } from '../core/current-station.svelte';
-import { releaseHeldKeys } from '../core/held-keys';
 import { inApp } from '../core/in-app';
 import { layOutAhead } from '../core/lay-out-ahead';
+import { leaveStation, registerTeardown, releaseHeldKeys, setSignInEndedHandler } from '../core/leaving';
 import { loadSession, session, signInEndedHere } from '../core/session.svelte';
 import { showsList } from '../core/shows-list.svelte';
-import { setSignInEndedHandler } from '../core/sign-in-ended';
 import type { Snapshot } from '../core/snapshot';
 import { jsonRequest } from '../core/station-client';
 import { startStudioEvents, type LinkState } from '../core/studio-events';
 import { studio } from '../core/studio.svelte';
-import { registerTeardown } from '../core/teardown-registry';
 import { startDeskKeys } from '../desk/desk-keys.svelte';
 import { performers } from '../desk/desk-state.svelte';
 import { checkAfterStart } from '../settings/update-state.svelte';
@@ -72,6 +70,12 @@ export function startFrame(): () => void {
   };
   document.addEventListener('visibilitychange', hidden);
   addEventListener('blur', releaseHeldKeys);
+  // A window that closes leaves its station too. A page only put aside, to
+  // be shown again, keeps its links.
+  const closing = (event: PageTransitionEvent) => {
+    if (!event.persisted) void leaveStation({ way: 'closing' });
+  };
+  addEventListener('pagehide', closing);
   const stopKeys = startDeskKeys();
   // The studio's key for the station manager belongs to the desk's key map,
   // but the manager is the stations' own.
@@ -84,6 +88,7 @@ export function startFrame(): () => void {
     stopUpdateCheck();
     delete performers.stations;
     stopKeys();
+    removeEventListener('pagehide', closing);
     removeEventListener('blur', releaseHeldKeys);
     document.removeEventListener('visibilitychange', hidden);
     unregisterEvents();

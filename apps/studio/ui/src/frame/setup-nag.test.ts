@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { runResets } from '../core/leaving';
 import { notes } from '../core/notes.svelte';
-import { runResets } from '../core/reset-registry';
 import { studio } from '../core/studio.svelte';
 import { readSetup, remindOfSetup } from './setup-nag';
 

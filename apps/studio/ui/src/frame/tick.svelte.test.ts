@@ -1,8 +1,8 @@
 import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { held } from '../core/held.svelte';
+import { runResets } from '../core/leaving';
 import { notes } from '../core/notes.svelte';
-import { runResets } from '../core/reset-registry';
 import { studio } from '../core/studio.svelte';
 import { tick } from './tick';
 

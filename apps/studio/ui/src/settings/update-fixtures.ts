@@ -5,7 +5,7 @@
 import { vi } from 'vitest';
 import { loadBridge } from '../core/bridge';
 import { inApp } from '../core/in-app';
-import { runResets } from '../core/reset-registry';
+import { runResets } from '../core/leaving';
 import type { Snapshot, Source } from '../core/snapshot';
 import { studio } from '../core/studio.svelte';
 import { updateState, type Check } from './update-state.svelte';

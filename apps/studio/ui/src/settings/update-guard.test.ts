@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { held } from '../core/held.svelte';
-import { runResets } from '../core/reset-registry';
+import { runResets } from '../core/leaving';
 import type { Snapshot, Source } from '../core/snapshot';
 import { studio } from '../core/studio.svelte';
 import { currentGuard, guardOf, NO_VIEW, TALK_HELD } from './update-guard';

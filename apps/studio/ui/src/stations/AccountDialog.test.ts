@@ -4,15 +4,16 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../core/station-client', () => ({ jsonRequest: vi.fn() }));
 vi.mock('../core/station-calls', () => ({ signOut: vi.fn() }));
-vi.mock('./reload', () => ({ reloadPage: vi.fn() }));
+vi.mock('../core/reload', () => ({ reloadPage: vi.fn() }));
 
+import { setHeldKeysRelease } from '../core/leaving';
+import * as reload from '../core/reload';
 import { session, type SessionRecord } from '../core/session.svelte';
 import * as calls from '../core/station-calls';
 import { jsonRequest } from '../core/station-client';
 import { RequestError } from '../core/station-errors';
 import AccountPlace from './AccountPlace.svelte';
 import { checkPasswordChange } from './password-change';
-import * as reload from './reload';
 
 const MAYA: SessionRecord = {
   kind: 'staff',
@@ -134,15 +135,23 @@ describe('the account button and dialog', () => {
     expect(document.activeElement).toBe(accountButton());
   });
 
-  it('signs out, saying so, and reloads even when the sign-out fails', async () => {
+  it('signs out once held keys are let go, saying so, and reloads even when the sign-out fails', async () => {
     vi.mocked(calls.signOut).mockRejectedValue('The book could not be written.');
-    await open(STATION_KEY);
-    await fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
-    await tick();
-    expect(screen.getByRole('button', { name: 'Signing out…' })).toHaveProperty('disabled', true);
-    await settle();
-    expect(calls.signOut).toHaveBeenCalledOnce();
-    expect(reload.reloadPage).toHaveBeenCalledOnce();
+    let answered: () => void = () => undefined;
+    setHeldKeysRelease(() => new Promise<void>((resolve) => (answered = resolve)));
+    try {
+      await open(STATION_KEY);
+      await fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+      await tick();
+      expect(screen.getByRole('button', { name: 'Signing out…' })).toHaveProperty('disabled', true);
+      expect(calls.signOut).not.toHaveBeenCalled();
+      answered();
+      await settle();
+      expect(calls.signOut).toHaveBeenCalledOnce();
+      expect(reload.reloadPage).toHaveBeenCalledOnce();
+    } finally {
+      setHeldKeysRelease(() => undefined);
+    }
   });
 });
 

@@ -3,11 +3,11 @@ import { tick } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../core/station-calls', () => ({ signOut: vi.fn() }));
-vi.mock('./reload', () => ({ reloadPage: vi.fn() }));
+vi.mock('../core/reload', () => ({ reloadPage: vi.fn() }));
 
+import * as reload from '../core/reload';
 import { session, signInEndedHere, type SessionRecord } from '../core/session.svelte';
 import * as calls from '../core/station-calls';
-import * as reload from './reload';
 import SessionEnded from './SessionEnded.svelte';
 
 const STAFF: SessionRecord = { kind: 'staff', role: 'producer', account: { id: 'a2', name: 'Noor', username: 'noor' } };

@@ -11,13 +11,13 @@ vi.mock('../core/book-calls', () => ({
   signOutOfStation: vi.fn(),
   removeStation: vi.fn(),
 }));
-vi.mock('./reload', () => ({ reloadPage: vi.fn() }));
+vi.mock('../core/reload', () => ({ reloadPage: vi.fn() }));
 
 import * as book from '../core/book-calls';
 import { currentStation } from '../core/current-station.svelte';
+import * as reload from '../core/reload';
 import type { Listed, Station } from '../core/station-records';
 import { studio } from '../core/studio.svelte';
-import * as reload from './reload';
 import StationManager from './StationManager.svelte';
 import { openManager, stations } from './stations.svelte';
 

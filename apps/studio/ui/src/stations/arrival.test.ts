@@ -4,8 +4,8 @@ vi.mock('../core/book-calls', () => ({ noteStation: vi.fn(), listStations: vi.fn
 
 import * as book from '../core/book-calls';
 import { currentStation } from '../core/current-station.svelte';
+import { runResets } from '../core/leaving';
 import { notes } from '../core/notes.svelte';
-import { runResets } from '../core/reset-registry';
 import { session } from '../core/session.svelte';
 import type { Listed } from '../core/station-records';
 import { studio } from '../core/studio.svelte';

@@ -1,32 +1,28 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-// Everything the leave touches outside this folder is replaced at the module
-// boundary, so the order of the steps can be read off one log.
+// The native side and the page's reload are replaced at the module boundary,
+// and the leave's registries hold functions that log, so the order of the
+// steps can be read off one log.
 const log: string[] = [];
 
-vi.mock('../core/held-keys', () => ({ releaseHeldKeys: vi.fn() }));
-vi.mock('../core/teardown-registry', () => ({ runTeardowns: vi.fn() }));
 vi.mock('../core/changing-station', () => ({ setChangingStation: vi.fn() }));
-vi.mock('../core/reset-registry', () => ({ runResets: vi.fn(), registerReset: vi.fn() }));
 vi.mock('../core/book-calls', () => ({
   switchStation: vi.fn(),
   removeStation: vi.fn(),
   signOutOfStation: vi.fn(),
   listStations: vi.fn(),
 }));
-vi.mock('./reload', () => ({ reloadPage: vi.fn() }));
+vi.mock('../core/reload', () => ({ reloadPage: vi.fn() }));
 
 import * as book from '../core/book-calls';
 import * as changing from '../core/changing-station';
 import { currentStation } from '../core/current-station.svelte';
-import * as held from '../core/held-keys';
-import * as resets from '../core/reset-registry';
+import { registerReset, registerTeardown, setHeldKeysRelease } from '../core/leaving';
+import * as reload from '../core/reload';
 import type { Listed, Station } from '../core/station-records';
 import { studio } from '../core/studio.svelte';
-import * as teardowns from '../core/teardown-registry';
-import { confirmLeave, RELEASE_WAIT_MS, startLeave } from './leave';
+import { confirmLeave, startLeave } from './leave';
 import { leaveWords } from './leave-question';
-import * as reload from './reload';
 import { stations } from './stations.svelte';
 
 function entry(id: string, fields: Partial<Station> = {}): Station {
@@ -53,7 +49,7 @@ beforeEach(() => {
   studio.link = 'live';
   // The talk-off of a held key is answered by the station a while later, as
   // a relayed request is; the release settles with that answer.
-  vi.mocked(held.releaseHeldKeys).mockImplementation(() => {
+  setHeldKeysRelease(() => {
     log.push('release');
     return new Promise<void>((resolve) => {
       setTimeout(() => {
@@ -62,9 +58,9 @@ beforeEach(() => {
       }, 20);
     });
   });
-  vi.mocked(teardowns.runTeardowns).mockImplementation(() => void log.push('teardown'));
+  registerTeardown('studio events', () => void log.push('teardown'));
   vi.mocked(changing.setChangingStation).mockImplementation(() => void log.push('changing'));
-  vi.mocked(resets.runResets).mockImplementation(() => void log.push('resets'));
+  registerReset('leave test', () => void log.push('resets'));
   vi.mocked(book.switchStation).mockImplementation(async (id) => {
     log.push(`switch ${id} arrived=${sessionStorage.getItem('tarnwell.arrived')}`);
     return BOOK;
@@ -94,24 +90,6 @@ describe('the leave sequence', () => {
       'reload',
     ]);
     expect(sessionStorage.getItem('tarnwell.prepare.settled')).toBeNull();
-  });
-
-  it('leaves a station that never answers the talk-offs after a bounded wait', async () => {
-    vi.useFakeTimers();
-    try {
-      vi.mocked(held.releaseHeldKeys).mockImplementation(() => {
-        log.push('release');
-        return new Promise<void>(() => undefined);
-      });
-      const leaving = startLeave('switch', 's2');
-      await vi.advanceTimersByTimeAsync(RELEASE_WAIT_MS - 1);
-      expect(log).toEqual(['release']);
-      await vi.advanceTimersByTimeAsync(1);
-      await leaving;
-      expect(log.slice(-2)).toEqual(['switch s2 arrived={"from":"North Radio","leftLive":false}', 'reload']);
-    } finally {
-      vi.useRealTimers();
-    }
   });
 
   it('still reloads when the book command fails', async () => {

@@ -1,18 +1,13 @@
-// Leaving this window's station: a switch, or a sign-out or removal of the
-// current station. Every live link is cut and every request refused before
-// the book command is sent, and the page always reloads afterwards, so that
-// nothing of the old station reaches the new one.
+// Leaving this window's station from the station manager: a switch, or a
+// sign-out or removal of the current station, asked first when the desk is
+// live. The leave itself runs the phases every way of leaving shares.
 
 import { removeStation, signOutOfStation, switchStation } from '../core/book-calls';
-import { setChangingStation } from '../core/changing-station';
 import { removeStored, storageKeys, writeStored } from '../core/browser-storage';
-import { releaseHeldKeys } from '../core/held-keys';
-import { runResets } from '../core/reset-registry';
+import { leaveStation } from '../core/leaving';
 import { studio } from '../core/studio.svelte';
-import { runTeardowns } from '../core/teardown-registry';
 import { prepare } from '../core/window-mode.svelte';
 import { leaveWords } from './leave-question';
-import { reloadPage } from './reload';
 import { displayName } from './station-display';
 import { stations, type LeaveKind } from './stations.svelte';
 
@@ -22,40 +17,23 @@ function failureText(failure: unknown): string {
   return 'Something went wrong. Try again.';
 }
 
-// How long a leave waits for the talk-offs of held keys. The switch stops
-// every relayed request still in flight, so a talk-off must be answered
-// before it; but a station that never answers must not keep the window from
-// leaving it.
-export const RELEASE_WAIT_MS = 5000;
-
-function releaseBeforeLeaving(): Promise<void> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const limit = new Promise<void>((resolve) => {
-    timer = setTimeout(resolve, RELEASE_WAIT_MS);
-  });
-  return Promise.race([releaseHeldKeys(), limit]).finally(() => clearTimeout(timer));
-}
-
 /** Runs a leave; `leftLive` is set when the user confirmed leaving a live desk. */
 export async function runLeave(kind: LeaveKind, id: string, leftLive: boolean): Promise<void> {
   if (stations.busy) return;
   stations.busy = true;
   const from = stations.currentKept ? stations.windowName : null;
-  await releaseBeforeLeaving();
-  runTeardowns();
-  setChangingStation();
-  runResets();
-  removeStored(storageKeys.prepareSettled);
-  if (kind === 'switch') writeStored(storageKeys.arrived, JSON.stringify({ from, leftLive }));
-  else removeStored(storageKeys.arrived);
-  try {
-    if (kind === 'switch') await switchStation(id);
-    else if (kind === 'remove') await removeStation(id);
-    else await signOutOfStation(id);
-  } catch {
-    // Ignored: the reload starts the window afresh from whatever the book holds.
-  }
-  reloadPage();
+  await leaveStation({
+    way: kind,
+    changeBook: () => {
+      removeStored(storageKeys.prepareSettled);
+      if (kind !== 'switch') {
+        removeStored(storageKeys.arrived);
+        return kind === 'remove' ? removeStation(id) : signOutOfStation(id);
+      }
+      writeStored(storageKeys.arrived, JSON.stringify({ from, leftLive }));
+      return switchStation(id);
+    },
+  });
 }
 
 /** Starts a switch, sign-out or removal of an entry of the book. */

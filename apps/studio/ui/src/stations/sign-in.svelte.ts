@@ -4,11 +4,11 @@
 
 import { tick } from 'svelte';
 import { nav } from '../core/navigation.svelte';
+import { reloadPage } from '../core/reload';
 import { askCode, checkStation, finishCode, lastStation, saveStation, signIn } from '../core/station-calls';
 import type { StationInfo } from '../core/station-records';
 import { placeFailure } from './field-error';
 import { startLeave } from './leave';
-import { reloadPage } from './reload';
 import {
   checkAddress,
   checkCode,

@@ -11,16 +11,16 @@ vi.mock('../core/station-calls', () => ({
   lastStation: vi.fn(),
 }));
 vi.mock('../core/book-calls', () => ({ listStations: vi.fn() }));
-vi.mock('./reload', () => ({ reloadPage: vi.fn() }));
+vi.mock('../core/reload', () => ({ reloadPage: vi.fn() }));
 vi.mock('./leave', () => ({ startLeave: vi.fn() }));
 
 import { nav } from '../core/navigation.svelte';
 
 import * as book from '../core/book-calls';
+import * as reload from '../core/reload';
 import * as calls from '../core/station-calls';
 import { RequestError } from '../core/station-errors';
 import * as leave from './leave';
-import * as reload from './reload';
 import { signInForm } from './sign-in.svelte';
 import SignInScreen from './SignInScreen.svelte';
 import { stations } from './stations.svelte';
