@@ -191,10 +191,26 @@ describe('a silent stream', () => {
     expect(fetchMock).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(fetchMock).toHaveBeenCalledTimes(2);
-    expect(reports.slice(-2)).toEqual([
-      ['connecting', ''],
-      ['live', ''],
-    ]);
+  });
+
+  it('keeps a stalled link lost across an answer that says nothing, and live again from its first byte', async () => {
+    const stalled = ['lost', 'The station has sent nothing for 25 seconds.'];
+    answerWithStreams();
+    start();
+    await settle();
+    await vi.advanceTimersByTimeAsync(25_000 + 1000);
+    expect(fetchMock).toHaveBeenCalledTimes(2);
+    // The second answer's head has come, but not a byte of its body.
+    expect(reports.at(-1)).toEqual(stalled);
+
+    await vi.advanceTimersByTimeAsync(25_000 + 1000);
+    expect(fetchMock).toHaveBeenCalledTimes(3);
+    expect(reports.filter(([state]) => state === 'live')).toHaveLength(1);
+    expect(reports.at(-1)).toEqual(stalled);
+
+    streams[2]?.send(': keep-alive\n\n');
+    await settle();
+    expect(reports.at(-1)).toEqual(['live', '']);
   });
 
   it.each([

@@ -63,6 +63,7 @@ async function readWithin(reader: ReadableStreamDefaultReader<Uint8Array>): Prom
  */
 export function startStudioEvents(handler: (snapshot: unknown) => void, report: LinkReport): () => void {
   let stopped = false;
+  let stalled = false;
   let request: AbortController | null = null;
   let wake: (() => void) | null = null;
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -88,7 +89,10 @@ export function startStudioEvents(handler: (snapshot: unknown) => void, report: 
       if (!stopped) report('lost', why);
       return false;
     }
-    report('live', '');
+    // After a stall, an answer head alone proves nothing: a station that
+    // stalled once may answer and stall again, and the chip must not flip to
+    // Connected every 25 seconds. Such a link is live from its first byte.
+    if (!stalled) report('live', '');
     const reader = answer.body.getReader();
     // Reads end anywhere, also inside a character; the decoder keeps the
     // first bytes of a split character until the rest arrives.
@@ -99,9 +103,16 @@ export function startStudioEvents(handler: (snapshot: unknown) => void, report: 
       if (stopped) return false;
       // A silent stream fails like a broken one: the request behind it is
       // aborted and the loop reconnects.
-      if (read === null) throw new Error(STREAM_STALLED);
+      if (read === null) {
+        stalled = true;
+        throw new Error(STREAM_STALLED);
+      }
       const { done, value } = read;
       if (done) break;
+      if (stalled) {
+        stalled = false;
+        report('live', '');
+      }
       for (const payload of frames.push(decoder.decode(value, { stream: true }))) {
         handler(JSON.parse(payload));
         if (stopped) return false;
@@ -115,7 +126,7 @@ export function startStudioEvents(handler: (snapshot: unknown) => void, report: 
     while (!stopped) {
       const abort = new AbortController();
       request = abort;
-      report('connecting', '');
+      if (!stalled) report('connecting', '');
       let again = true;
       try {
         again = await follow(abort);
