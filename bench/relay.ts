@@ -30,7 +30,11 @@
 // session bus at all, so that the key is kept in a private key file.
 //
 // Goal: the relay adds at most 1 ms at the median and 2 ms at the 95th
-// percentile.
+// percentile. Read the figures beside the machine's load: a relayed request
+// is handed between many more threads and processes than a fetch is (the
+// window's main thread, a worker, the book's thread, the key store's, the
+// bus and the keyring, the network thread, the web process), and on a busy
+// machine each hand-over waits for a core.
 //
 // Run after a build: scripts/with-display npx tsx bench/relay.ts build
 
