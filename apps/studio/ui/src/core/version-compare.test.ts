@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { compareVersions, versionsDiffer, versionTooltip } from './version-compare';
+import { compareVersions, stationOnChip, versionsDiffer, versionTooltip } from './version-compare';
 
 describe('the version chip’s tooltip', () => {
   it.each([
@@ -28,5 +28,18 @@ describe('marking the chip', () => {
     [null, false],
   ])('for a station at %s is %s', (station, marked) => {
     expect(versionsDiffer(compareVersions('1.1.0', station))).toBe(marked);
+  });
+});
+
+describe('the station’s version on the chip', () => {
+  it.each([
+    ['1.1.0', '1.0.3', '≠ station 1.0.3'],
+    ['1.1.0', '1.2.0-rc.1', '≠ station 1.2.0-rc.1'],
+    ['1.0.3', '1.0.3', null],
+    ['1.0.3', 'v1.0.3', null],
+    ['1.0.3', '1.0.3+build7', null],
+    ['1.1.0', null, null],
+  ])('for the app at %s and the station at %s is %s', (app, station, shown) => {
+    expect(stationOnChip(app, station)).toBe(shown);
   });
 });

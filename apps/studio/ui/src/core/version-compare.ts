@@ -6,9 +6,9 @@ export const APP_VERSION = '1.1.0';
 
 type Triple = [number, number, number];
 
-/** The leading major, minor and patch numbers, or null when there are none. */
+/** The leading major, minor and patch numbers (after an optional "v"), or null when there are none. */
 export function versionNumbers(version: string): Triple | null {
-  const match = /^(\d+)\.(\d+)\.(\d+)/.exec(version);
+  const match = /^v?(\d+)\.(\d+)\.(\d+)/i.exec(version.trim());
   return match ? [Number(match[1]), Number(match[2]), Number(match[3])] : null;
 }
 
@@ -32,6 +32,16 @@ export function compareVersions(app: string, station: string | null): Comparison
 /** Whether the version chip is marked: the first three numbers differ. */
 export function versionsDiffer(comparison: Comparison): boolean {
   return comparison === 'older' || comparison === 'newer' || comparison === 'major';
+}
+
+/**
+ * What the chip adds when the station's release differs from the app's: the
+ * station's version as it gave it, set against the app's. Null when the two
+ * are the same release, so equal numbers are never shown as unequal.
+ */
+export function stationOnChip(app: string, station: string | null): string | null {
+  if (station === null || !versionsDiffer(compareVersions(app, station))) return null;
+  return `≠ station ${station}`;
 }
 
 /** The chip's tooltip, one sentence to a line. */

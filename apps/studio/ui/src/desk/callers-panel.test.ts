@@ -11,7 +11,7 @@ describe('the callers panel', () => {
     caller({ identity: 'mei', name: 'Mei Lin', ordinal: 5, arrived_ms: NOW - 5_000 }),
   ];
 
-  it('lists the first three waiting, counts the rest, and offers the next to strip 4', () => {
+  it('lists the first three waiting, counts the rest, and offers nobody to strip 4 while it is taken', () => {
     const panel = callersPanel(onAir({ callers: queue }), NOW);
     expect(panel.summary).toBe('4 waiting · strip 4 taken');
     expect(panel.rows.map((r) => [r.number, r.name, r.topic, r.waited])).toEqual([
@@ -20,12 +20,18 @@ describe('the callers panel', () => {
       [4, 'Lena Vogel', 'no topic given', 'link lost'],
     ]);
     expect(panel.more).toBe('and 1 more waiting');
-    expect(panel.take).toEqual({ label: 'Take Kwame Asante to strip 4', keys: 'P' });
+    expect(panel.take).toEqual({
+      label: 'Strip 4 is taken',
+      keys: 'P',
+      blocked: 'Strip 4 holds Rosa Delgado. Put them on air or drop the call, then take the next.',
+    });
     expect(panel.empty).toBeNull();
   });
 
-  it('says the lines are open while strip 4 is free', () => {
-    expect(callersPanel(onAir({ callers: queue.slice(1, 3) }), NOW)).toMatchObject({ summary: '2 waiting · lines open', more: null });
+  it('says the lines are open while strip 4 is free, and offers the next caller to it', () => {
+    const panel = callersPanel(onAir({ callers: queue.slice(1, 3) }), NOW);
+    expect(panel).toMatchObject({ summary: '2 waiting · lines open', more: null });
+    expect(panel.take).toEqual({ label: 'Take Kwame Asante to strip 4', keys: 'P', blocked: null });
   });
 
   it('offers the next caller in general when nobody can be taken', () => {

@@ -23,7 +23,8 @@ export interface CallersPanel {
   summary: string;
   rows: CallerRow[];
   more: string | null;
-  take: { label: string; keys: string };
+  /** The take button; `blocked` says why it is off while strip 4 holds someone. */
+  take: { label: string; keys: string; blocked: string | null };
   empty: { title: string; text: string } | null;
 }
 
@@ -40,17 +41,25 @@ function row(caller: QueueCaller, index: number, stationTime: number): CallerRow
 export function callersPanel(view: DeskSnapshot, stationTime: number): CallersPanel {
   const callers = view.callers ?? [];
   const waiting = callers.filter((caller) => caller.slot === null);
-  const taken = callers.some((caller) => caller.slot === CALLER_STRIP);
+  const holder = callers.find((caller) => caller.slot === CALLER_STRIP) ?? null;
+  const taken = holder !== null;
   const next = nextCaller(view);
   return {
     title: 'Callers',
     summary: `${waiting.length} waiting · ${taken ? `strip ${CALLER_STRIP} taken` : 'lines open'}`,
     rows: waiting.slice(0, CALLER_ROWS).map((caller, i) => row(caller, i, stationTime)),
     more: waiting.length > CALLER_ROWS ? `and ${waiting.length - CALLER_ROWS} more waiting` : null,
-    take: {
-      label: next === null ? 'Take the next caller' : `Take ${next.name_on_air || next.name} to strip ${CALLER_STRIP}`,
-      keys: 'P',
-    },
+    take: holder
+      ? {
+          label: `Strip ${CALLER_STRIP} is taken`,
+          keys: 'P',
+          blocked: `Strip ${CALLER_STRIP} holds ${holder.name_on_air || holder.name}. Put them on air or drop the call, then take the next.`,
+        }
+      : {
+          label: next === null ? 'Take the next caller' : `Take ${next.name_on_air || next.name} to strip ${CALLER_STRIP}`,
+          keys: 'P',
+          blocked: null,
+        },
     empty:
       waiting.length === 0
         ? {

@@ -127,6 +127,15 @@ describe('the account button and dialog', () => {
     expect(texts()).toEqual(['Maya Okafor', 'maya · presenter', 'Change your password…', 'Close Esc']);
   });
 
+  it('tells the station key in a browser what the tab offers, with no Sign out to choose', async () => {
+    await open(STATION_KEY, 'https://radio.example.org/');
+    expect(texts()).toEqual([
+      'Station key',
+      'The station key, with every admin right. To work as yourself, close this tab and open the studio from the station’s own sign-in with your username; an admin makes accounts in Settings › Staff.',
+      'Close Esc',
+    ]);
+  });
+
   it('closes on Esc and gives the focus back to the account button', async () => {
     await open(MAYA);
     await fireEvent.keyDown(document.activeElement!, { key: 'Escape' });

@@ -23,13 +23,16 @@ beforeEach(() => {
 });
 
 describe('the session-ended dialog', () => {
+  const GENERIC = 'Your sign-in has ended. Sign in again.';
+
   it.each([
-    ['a member of staff, with the first reason the station gave', STAFF, `Your password was changed elsewhere. ${TEXT}`],
-    ['the station key, without it', { kind: 'station', role: 'admin' }, TEXT],
-  ])('tells %s', async (_case, me, text) => {
-    session.me = me;
-    signInEndedHere('Your password was changed elsewhere.');
-    signInEndedHere('Your sign-in has ended. Sign in again.');
+    ['a member of staff, with the first reason the station gave', STAFF, ['Your password was changed elsewhere.', GENERIC], `Your password was changed elsewhere. ${TEXT}`],
+    ['the station key, without it', { kind: 'station', role: 'admin' }, ['Your password was changed elsewhere.', GENERIC], TEXT],
+    ['a member of staff, without the station’s bare sentence that the dialog already says', STAFF, [GENERIC], TEXT],
+    ['a member of staff, asking once to sign in again', STAFF, ['An admin ended your sign-in. Sign in again.'], `An admin ended your sign-in. ${TEXT}`],
+  ])('tells %s', async (_case, me, sentences, text) => {
+    session.me = me as SessionRecord;
+    for (const sentence of sentences) signInEndedHere(sentence);
     render(SessionEnded);
     await settle();
     expect(screen.getByRole('alertdialog').querySelector('h2')?.textContent).toBe('Your sign-in has ended');
