@@ -5,34 +5,18 @@
 // let go on the station too.
 
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchChromium, shotsFolder } from './chromium';
-import { signIn, startMorningStation, type SimStation } from './station';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { shotsFolder } from './chromium';
+import { useMorningPage } from './morning';
+import { signIn, type SimStation } from './station';
 
+const morning = useMorningPage();
 let station: SimStation;
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 
-beforeAll(async () => {
-  station = await startMorningStation();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await station?.stop();
-});
-
-beforeEach(async () => {
-  await station.sim('/_sim/reset', { seed: 'demo' });
-  context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  page = await context.newPage();
-});
-
-afterEach(async () => {
-  await context?.close();
+beforeEach(() => {
+  ({ station, page } = morning);
 });
 
 const TOM = 'guest-tom-reyes';

@@ -2,35 +2,18 @@
 // follows the studio as it changes, tells of a lost link, and changes the
 // show's step from its menu.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchChromium } from './chromium';
-import { startMorningStation, type SimStation } from './station';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { useMorningPage } from './morning';
+import type { SimStation } from './station';
 
+const morning = useMorningPage();
 let station: SimStation;
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 
-beforeAll(async () => {
-  station = await startMorningStation();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await station?.stop();
-});
-
 beforeEach(async () => {
-  await station.sim('/_sim/reset', { seed: 'demo' });
-  context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  page = await context.newPage();
+  ({ station, page } = morning);
   await page.goto(`${station.url}/?token=${station.key}`);
-});
-
-afterEach(async () => {
-  await context?.close();
 });
 
 const linkChip = () => page.locator('[data-link]');

@@ -3,22 +3,18 @@
 // for a look at its tones.
 
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { launchChromium, shotsFolder } from './chromium';
-import { startMorningStation, type SimStation } from './station';
+import { shotsFolder } from './chromium';
+import { useMorning } from './morning';
+import type { SimStation } from './station';
 
+const morning = useMorning();
 let station: SimStation;
 let browser: Browser;
 
-beforeAll(async () => {
-  station = await startMorningStation();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await station?.stop();
+beforeAll(() => {
+  ({ station, browser } = morning);
 });
 
 async function open(width = 1440, height = 900): Promise<Page> {

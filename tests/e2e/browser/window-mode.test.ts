@@ -3,22 +3,18 @@
 // the same tab, it keeps the mode it was given.
 
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
-import { launchChromium, shotsFolder } from './chromium';
-import { signIn, startMorningStation, type SimStation } from './station';
+import { shotsFolder } from './chromium';
+import { useMorning } from './morning';
+import { signIn, type SimStation } from './station';
 
+const morning = useMorning();
 let station: SimStation;
 let browser: Browser;
 
-beforeAll(async () => {
-  station = await startMorningStation();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await station?.stop();
+beforeAll(() => {
+  ({ station, browser } = morning);
 });
 
 describe('the window mode of a presenter whose show is not on air', () => {
