@@ -5,7 +5,7 @@
 
 import type { Note, StepNote, Tone } from '../core/notes.svelte';
 import type { Step } from '../core/steps';
-import type { DeskAction } from './actions';
+import type { ActionType, DeskAction } from './actions';
 import { clockMinutes, duration } from './desk-time';
 import { firstName, hasAutomation, possessive, type DeskSnapshot, type DeskSource, type Notice } from './desk-view';
 import type { KeptPlace } from './kept-place';
@@ -27,6 +27,14 @@ export type AttentionAct =
   | { do: 'keep-on'; identity: string }
   /** The handover's own acts (grace, late count, arrival), which it performs. */
   | { do: 'handover'; what: string; key: string };
+
+/** The desk action an attention action performs, or null for one that only tends the slot. */
+export function actionType(act: AttentionAct): ActionType | null {
+  if (act.do === 'action') return act.action.type;
+  if (act.do === 'press-armable') return act.perform.type;
+  if (act.do === 'let-place-go' || act.do === 'handover') return 'handover';
+  return null;
+}
 
 export interface AttentionAction {
   label: string;

@@ -16,7 +16,9 @@ import { studio } from '../core/studio.svelte';
 import { goToTab } from '../core/tabs';
 import { prepare } from '../core/window-mode.svelte';
 import { isRelease, type ActionType, type DeskAction } from './actions';
-import { attention, type AttentionAct, type AttentionMessage } from './attention';
+import { actionType, attention, type AttentionAct, type AttentionMessage } from './attention';
+import { roleRefusal } from './desk-roles';
+import { PREPARING_TITLE } from './desk-words';
 import { declineCaller, sendRequest, type DeskRequest } from './desk-commands';
 import { deskView } from './desk-view';
 import { decide, type Decision, type DeskContext } from './dispatch';
@@ -25,7 +27,7 @@ import { releaseEverything } from './held-release';
 import { KeyMap } from './key-map';
 import { answersWithSnapshot, commandFailure, successNote } from './outcomes';
 import { steady } from './stable';
-import { ownPresenterIdentity } from './strips';
+import { ownSeatIdentity } from './strips';
 import { TalkPairs, type TalkPair } from './talk-pairs';
 import { pressArmable } from './two-press';
 
@@ -51,8 +53,23 @@ class DeskState {
   readonly preparing: boolean = $derived(prepare.mode === 'preparing');
 
   readonly ownIdentity: string | null = $derived(
-    session.me?.kind === 'staff' ? ownPresenterIdentity(session.me.account?.id) : null,
+    session.me?.kind === 'staff' ? ownSeatIdentity('presenter', session.me.account?.id) : null,
   );
+
+  /** This window user's own identity in the screener's seat, or null. */
+  readonly ownScreenerIdentity: string | null = $derived(
+    session.me?.kind === 'staff' ? ownSeatIdentity('screener', session.me.account?.id) : null,
+  );
+
+  /**
+   * Why the control of an action that changes the air is off in this window,
+   * as its title: a preparing window, else the station's rule for a role it
+   * refuses. Null while the control works.
+   */
+  controlOff(type: ActionType): string | null {
+    if (this.preparing) return PREPARING_TITLE;
+    return roleRefusal(type, session.me);
+  }
 
   /** The presenter is talking to the screener now. */
   readonly talkingToScreener: boolean = $derived.by(() => {
@@ -95,6 +112,12 @@ class DeskState {
       nextHost: null,
       talk: this.pairs,
     };
+  }
+
+  /** The station's rule that refuses this session an action of the attention slot, as its title; null while it works. */
+  actOff(act: AttentionAct): string | null {
+    const type = actionType(act);
+    return type === null ? null : roleRefusal(type, session.me);
   }
 
   /** Performs one action record, from wherever it came. */

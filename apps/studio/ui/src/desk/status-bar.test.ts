@@ -80,4 +80,13 @@ describe('the talk rule', () => {
     expect(bar(view).talkScreener.label).toBe('Talk to Sam · hold');
     expect(bar(onAir()).talkScreener.label).toBe('Talk to the screener · hold');
   });
+
+  it.each([
+    ['the screener in the seat, who is not offered a talk to himself', 'screener-me-sam', 'hidden'],
+    ['someone else', 'screener-me-noor', 'on'],
+    ['a window that holds no seat', null, 'on'],
+  ] as const)('offers the talk to the screener at Full to %s', (_case, own, state) => {
+    const view = onAir({ seats: { presenter: 'presenter-maya', screener: 'screener-me-sam', screener_name: 'Sam Whitlock' } });
+    expect(statusBar(view, 'full', 'full', null, own).talkScreener.state).toBe(state);
+  });
 });

@@ -63,9 +63,20 @@ function degraded(view: DeskSnapshot): string | null {
   return firstTrouble === null ? null : `Link degraded · ${firstTrouble.name}`;
 }
 
-export function statusBar(view: DeskSnapshot, inForce: Step, effective: Step, kept: KeptPlace | null): StatusBar {
+/**
+ * The bar as this window shows it. `ownScreener` is the window user's own
+ * identity in the screener's seat: nobody is offered a talk to themselves.
+ */
+export function statusBar(
+  view: DeskSnapshot,
+  inForce: Step,
+  effective: Step,
+  kept: KeptPlace | null,
+  ownScreener: string | null = null,
+): StatusBar {
   const reachable = view.desk?.reachable === true;
   const screener = view.seats?.screener_name || 'the screener';
+  const talksToSelf = ownScreener !== null && view.seats?.screener === ownScreener;
   return {
     room: { label: 'Room', service: ROOM_SERVICE, good: reachable, count: `${roomCount(view)} in` },
     ownStudios: ownStudios(view, kept),
@@ -73,6 +84,10 @@ export function statusBar(view: DeskSnapshot, inForce: Step, effective: Step, ke
     listeners: { label: 'Listeners', server: 'icecast.server', watched: ' · not watched yet' },
     degraded: degraded(view),
     talkRule: { state: featureState('talk-rule', inForce, effective), label: 'Talk', keys: 'A–H', words: 'held, not latched' },
-    talkScreener: { state: featureState('talk-screener', inForce, effective), label: `Talk to ${screener} · hold`, keys: '⌃T' },
+    talkScreener: {
+      state: talksToSelf ? 'hidden' : featureState('talk-screener', inForce, effective),
+      label: `Talk to ${screener} · hold`,
+      keys: '⌃T',
+    },
   };
 }

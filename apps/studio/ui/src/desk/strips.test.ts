@@ -5,7 +5,7 @@ import type { DeskSnapshot, DeskSource, OwnStudio } from './desk-view';
 import type { KeptPlace } from './kept-place';
 import { emptyStage, soloNote, stageAndRow, stageHeading } from './stage';
 import { stripKeyLabels } from './strip-keys';
-import { layoutStrips, ownPresenterIdentity, playoutStripLines, type StripInputs } from './strips';
+import { layoutStrips, ownSeatIdentity, playoutStripLines, type StripInputs } from './strips';
 
 const NOBODY: ReadonlySet<string> = new Set();
 
@@ -215,9 +215,10 @@ describe('the Solo note on the stage', () => {
   });
 });
 
-describe('the user’s own presenter strip', () => {
-  it('is “presenter-me-” and the account id without hyphens', () => {
-    expect(ownPresenterIdentity('3f2a-77c1-90')).toBe('presenter-me-3f2a77c190');
-    expect(ownPresenterIdentity(undefined)).toBeNull();
+describe('the user’s own identity in a seat', () => {
+  it('is the seat, “-me-” and the account id without hyphens', () => {
+    expect(ownSeatIdentity('presenter', '3f2a-77c1-90')).toBe('presenter-me-3f2a77c190');
+    expect(ownSeatIdentity('screener', '3f2a-77c1-90')).toBe('screener-me-3f2a77c190');
+    expect(ownSeatIdentity('presenter', undefined)).toBeNull();
   });
 });

@@ -61,9 +61,9 @@ export interface StripInputs {
   ownIdentity: string | null;
 }
 
-/** A staff member's own presenter strip: "presenter-me-" and their account id without hyphens. */
-export function ownPresenterIdentity(accountId: string | undefined): string | null {
-  return accountId === undefined ? null : `presenter-me-${accountId.replaceAll('-', '')}`;
+/** A staff member's own identity in a seat of the room: "{seat}-me-" and their account id without hyphens. */
+export function ownSeatIdentity(seat: 'presenter' | 'screener', accountId: string | undefined): string | null {
+  return accountId === undefined ? null : `${seat}-me-${accountId.replaceAll('-', '')}`;
 }
 
 /** The name a strip shows: a caller's on-air name, else the name, else the identity. */
