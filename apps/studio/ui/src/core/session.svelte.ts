@@ -4,6 +4,7 @@
 import { inApp } from './in-app';
 import { registerReset } from './leaving';
 import { jsonRequest } from './station-client';
+import { RequestError } from './station-errors';
 
 export interface SessionRecord {
   kind: string;
@@ -27,6 +28,12 @@ class SessionState {
   loaded = $state(false);
   /** Why the sign-in ended, or null while it holds. */
   ended = $state<string | null>(null);
+  /**
+   * In a browser, the station's sentence when it refused the tab's token, or
+   * the want of one: the tab is not signed in. The app tells the same through
+   * the session-ended dialog instead.
+   */
+  refused = $state<string | null>(null);
 
   /** Keeps the first reason: it is the one that ended the sign-in. */
   recordEnded(sentence: string): void {
@@ -37,6 +44,7 @@ class SessionState {
     this.me = null;
     this.loaded = false;
     this.ended = null;
+    this.refused = null;
   }
 }
 
@@ -58,8 +66,9 @@ export function signInEndedHere(sentence: string): boolean {
 export async function loadSession(): Promise<void> {
   try {
     session.me = sessionRecord(await jsonRequest('GET', '/api/v1/sessions/me'));
-  } catch {
+  } catch (failure) {
     session.me = null;
+    if (!inApp() && failure instanceof RequestError && failure.status === 401) session.refused = failure.message;
   } finally {
     session.loaded = true;
   }

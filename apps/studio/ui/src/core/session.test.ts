@@ -38,6 +38,17 @@ describe('reading the session', () => {
   it('leaves none after a failed read, and still counts as loaded', async () => {
     fetchMock.mockRejectedValue(new TypeError('Failed to fetch'));
     await loadSession();
-    expect([session.me, session.loaded]).toEqual([null, true]);
+    expect([session.me, session.loaded, session.refused]).toEqual([null, true, null]);
+  });
+
+  it.each([
+    ['a browser tab the station refuses, which is not signed in', 'http://127.0.0.1:8080/', 401, 'This station needs its key or a sign-in.'],
+    ['a browser tab the station fails for another reason', 'http://127.0.0.1:8080/', 500, null],
+    ['the app, which tells it through the session-ended dialog', 'tarnwell://studio.invalid/', 401, null],
+  ])('records as refused %s', async (_case, page, status, refused) => {
+    vi.stubGlobal('location', new URL(page));
+    fetchMock.mockResolvedValue(Response.json({ error: 'This station needs its key or a sign-in.' }, { status }));
+    await loadSession();
+    expect([session.me, session.refused]).toEqual([null, refused]);
   });
 });

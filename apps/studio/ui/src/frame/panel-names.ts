@@ -15,6 +15,7 @@ const FRAME_PANELS: Readonly<Record<string, string>> = {
   'studio.prepare.banner': 'This window is preparing',
   'studio.account': 'Who this window runs as',
   'studio.session-ended': 'The sign-in has ended',
+  'studio.not-signed-in': 'A browser tab the station refused',
   'studio.station': 'The station this window is on',
   'studio.stations': 'The stations on this computer',
   'studio.stations.leave': 'Leaving this station',
