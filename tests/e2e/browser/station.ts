@@ -8,8 +8,9 @@ const MORNING_SHOW = '2026-03-04T10:00:00Z';
 
 export type { SimStation };
 
-export function startMorningStation(): Promise<SimStation> {
-  return startStation(['--seed', 'demo', '--clock', MORNING_SHOW]);
+/** The morning station, on a free port or on the one given. */
+export function startMorningStation(port = 0): Promise<SimStation> {
+  return startStation(['--seed', 'demo', '--clock', MORNING_SHOW, '--port', String(port)]);
 }
 
 /** Signs a member of staff in with the demo password and answers the token. */

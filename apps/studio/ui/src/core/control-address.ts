@@ -30,6 +30,11 @@ export function absoluteControlAddress(): string {
   return absolute(controlAddress() || location.origin);
 }
 
+/** The station's host and port, as a person reads it in a sentence. */
+export function stationHost(): string {
+  return new URL(absoluteControlAddress()).host;
+}
+
 /** An address resolved against the page, without a trailing slash. */
 export function absolute(address: string): string {
   return new URL(address, location.href).href.replace(/\/$/, '');

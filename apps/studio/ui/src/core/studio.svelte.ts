@@ -13,6 +13,8 @@ class StudioState {
   view = $state.raw<Snapshot | null>(null);
   link = $state<LinkState>('connecting');
   linkWhy = $state('');
+  /** The network library's own text behind `linkWhy`, when that was put in words; else empty. */
+  linkDetail = $state('');
   /** The station's clock minus the local clock, in ms. */
   skew = $state(0);
   #now = Date.now();
@@ -30,6 +32,9 @@ class StudioState {
 
   /** The step the station keeps in force; Full before any snapshot. */
   readonly stepInForce: Step = $derived(stepOf(this.view?.step?.step));
+
+  /** When the latest snapshot was taken, on this computer's clock, or null before the first. */
+  readonly viewAt: number | null = $derived(this.view === null ? null : this.view.now_ms - this.skew);
 
   /** The local clock as of the last tick. */
   get now(): number {
@@ -51,6 +56,7 @@ class StudioState {
     this.view = null;
     this.link = 'connecting';
     this.linkWhy = '';
+    this.linkDetail = '';
     this.skew = 0;
     this.now = Date.now();
     this.zone = '';

@@ -20,6 +20,7 @@ import { actionType, attention, type AttentionAct, type AttentionMessage } from 
 import { roleRefusal } from './desk-roles';
 import { PREPARING_TITLE } from './desk-words';
 import { declineCaller, sendRequest, type DeskRequest } from './desk-commands';
+import { clockSeconds } from './desk-time';
 import { deskView } from './desk-view';
 import { decide, type Decision, type DeskContext } from './dispatch';
 import { escapeAct } from './escape';
@@ -51,6 +52,14 @@ class DeskState {
   readonly second: number = $derived(Math.floor((studio.now + studio.skew) / 1000) * 1000);
 
   readonly preparing: boolean = $derived(prepare.mode === 'preparing');
+
+  /**
+   * While the link is down, the time of the snapshot the desk still shows;
+   * null while it is live. Every panel of station facts is then drawn stale.
+   */
+  readonly staleAsOf: string | null = $derived(
+    studio.viewAt !== null && studio.link !== 'live' ? clockSeconds(studio.viewAt) : null,
+  );
 
   readonly ownIdentity: string | null = $derived(
     session.me?.kind === 'staff' ? ownSeatIdentity('presenter', session.me.account?.id) : null,

@@ -64,22 +64,33 @@ describe('the master lamp, from the snapshot', () => {
 });
 
 describe('the master lamp while the window cannot see the desk', () => {
-  it.each<[string, 'connecting' | 'lost', string, string]>([
+  const asOf = new Date(2026, 2, 4, 10, 4, 9).getTime();
+
+  it.each<[string, 'connecting' | 'lost', string, number | null, string]>([
     [
       'a lost stream',
       'lost',
       'the control plane closed the stream',
-      'This window cannot see the desk: the control plane closed the stream. What it shows may be out of date.',
+      asOf,
+      'The control plane closed the stream. This window cannot see the desk: it shows the studio as of 10:04:09.',
     ],
     [
       'a lost stream whose reason is already a sentence',
       'lost',
-      'Your sign-in has ended. Sign in again.',
-      'This window cannot see the desk: Your sign-in has ended. Sign in again. What it shows may be out of date.',
+      'The station at 127.0.0.1:33695 cannot be reached.',
+      asOf,
+      'The station at 127.0.0.1:33695 cannot be reached. This window cannot see the desk: it shows the studio as of 10:04:09.',
     ],
-    ['a stream reconnecting', 'connecting', '', 'Connecting to the control plane. What the desk shows may be out of date.'],
-  ])('never keeps an old “On air” through %s', (_case, link, why, line) => {
-    const lamp = masterLamp(onAir(), link, why, null);
+    [
+      'a lost stream with no time known',
+      'lost',
+      '',
+      null,
+      'The link to the control plane is lost. This window cannot see the desk: what it shows may be out of date.',
+    ],
+    ['a stream reconnecting', 'connecting', '', asOf, 'Connecting to the control plane. What the desk shows may be out of date.'],
+  ])('never keeps an old “On air” through %s', (_case, link, why, at, line) => {
+    const lamp = masterLamp(onAir(), link, why, null, at);
     expect(lamp.state).toBe('unseen');
     expect(lamp.chip.word).toBe(link === 'lost' ? 'Not connected' : 'Connecting');
     expect(lamp.chip.dashed).toBe(true);
@@ -88,6 +99,11 @@ describe('the master lamp while the window cannot see the desk', () => {
 
   it('does not claim Standby from an old snapshot either', () => {
     expect(masterLamp(standby(), 'lost', 'network down', null).chip.word).not.toBe('Standby');
+  });
+
+  it('says why before the first snapshot when the station cannot be reached', () => {
+    const lamp = masterLamp(null, 'lost', 'The station at 127.0.0.1:33695 cannot be reached.', null);
+    expect(lamp.line).toBe('The station at 127.0.0.1:33695 cannot be reached. The desk shows once it answers.');
   });
 
   it('waits for the control plane before the first snapshot', () => {

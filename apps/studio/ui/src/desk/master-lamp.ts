@@ -5,7 +5,7 @@
 
 import type { LinkState } from '../core/studio-events';
 import { AUTOMATION_EXPLANATION, CHIPS, reworded, type Chip } from './chips';
-import { clockMinutes } from './desk-time';
+import { clockMinutes, clockSeconds } from './desk-time';
 import { firstName, possessive, type DeskSnapshot } from './desk-view';
 import type { KeptPlace } from './kept-place';
 import { behindPhrase } from './listener-delay';
@@ -26,14 +26,21 @@ function asSentence(reason: string): string {
   return /[.!?]$/.test(reason) ? reason : `${reason}.`;
 }
 
-function unseen(view: DeskSnapshot | null, link: LinkState, linkWhy: string): Lamp {
+/** The same with a capital first letter, to stand at the start of the line. */
+function opening(reason: string): string {
+  const sentence = asSentence(reason);
+  return sentence.charAt(0).toUpperCase() + sentence.slice(1);
+}
+
+function unseen(view: DeskSnapshot | null, link: LinkState, linkWhy: string, asOf: number | null): Lamp {
   const lost = link === 'lost';
   const chip = reworded('not connected', lost ? 'Not connected' : 'Connecting');
   let line: string;
-  if (view === null) line = 'Waiting for the control plane.';
-  else if (lost) {
-    const why = asSentence(linkWhy || 'the link to the control plane is lost');
-    line = `This window cannot see the desk: ${why} What it shows may be out of date.`;
+  if (view === null) {
+    line = lost && linkWhy !== '' ? `${opening(linkWhy)} The desk shows once it answers.` : 'Waiting for the control plane.';
+  } else if (lost) {
+    const shown = asOf === null ? 'what it shows may be out of date' : `it shows the studio as of ${clockSeconds(asOf)}`;
+    line = `${opening(linkWhy || 'the link to the control plane is lost')} This window cannot see the desk: ${shown}.`;
   }
   else line = 'Connecting to the control plane. What the desk shows may be out of date.';
   return { state: 'unseen', chip, explanation: null, line };
@@ -69,9 +76,18 @@ export function lampLine(view: DeskSnapshot, kept: KeptPlace | null): string {
   return `Room alive · ${n} open to the room · listeners hear nothing of it`;
 }
 
-/** The lamp as it stands: the link first, then the desk itself. */
-export function masterLamp(view: DeskSnapshot | null, link: LinkState, linkWhy: string, kept: KeptPlace | null): Lamp {
-  if (view === null || link !== 'live') return unseen(view, link, linkWhy);
+/**
+ * The lamp as it stands: the link first, then the desk itself. `asOf` is
+ * when the snapshot was taken, on this computer's clock.
+ */
+export function masterLamp(
+  view: DeskSnapshot | null,
+  link: LinkState,
+  linkWhy: string,
+  kept: KeptPlace | null,
+  asOf: number | null = null,
+): Lamp {
+  if (view === null || link !== 'live') return unseen(view, link, linkWhy, asOf);
   const state = lampState(view);
   return {
     state,

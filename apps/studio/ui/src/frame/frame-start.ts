@@ -5,6 +5,7 @@
 
 import { cartBank } from '../carts/cart-bank.svelte';
 import { applySnapshot } from '../core/apply-snapshot';
+import { stationHost } from '../core/control-address';
 import { currentStation } from '../core/current-station.svelte';
 import { inApp } from '../core/in-app';
 import { layOutAhead } from '../core/lay-out-ahead';
@@ -15,6 +16,7 @@ import type { Snapshot } from '../core/snapshot';
 import { jsonRequest } from '../core/station-client';
 import { startStudioEvents, type LinkState } from '../core/studio-events';
 import { studio } from '../core/studio.svelte';
+import { unreachableSentence } from '../core/unreachable';
 import { startDeskKeys } from '../desk/desk-keys.svelte';
 import { performers } from '../desk/desk-state.svelte';
 import { checkAfterStart } from '../settings/update-state.svelte';
@@ -27,7 +29,9 @@ import { startTick } from './tick';
 function reportLink(state: LinkState, why: string): void {
   const wasLive = studio.link === 'live';
   studio.link = state;
-  studio.linkWhy = why;
+  const said = unreachableSentence(why, stationHost());
+  studio.linkWhy = said ?? why;
+  studio.linkDetail = said === null ? '' : why;
   if (state === 'live' && !wasLive) rereadVersionWhenLive();
 }
 
