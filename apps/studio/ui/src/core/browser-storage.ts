@@ -34,6 +34,8 @@ export const storageKeys = {
   setupSkipped: (accountId: string) => key(`tarnwell.setup.skipped.${accountId}`, 'local'),
   /** "full" or "list"; the account id, or "station" for the station key. */
   ruleMode: (account: string) => key(`tarnwell.rule.mode.${account}`, 'local'),
+  /** JSON list of station addresses already told that their key is kept in a file. */
+  keptInFileTold: key('tarnwell.keptInFileTold', 'local'),
   /** JSON list of station addresses already told about private networks. */
   tailscaleNoteSeen: key('tarnwell.tailscaleNoteSeen', 'local'),
   /** "dark", "light" or "night". */

@@ -62,6 +62,7 @@ async function show(): Promise<void> {
 beforeEach(() => {
   vi.stubGlobal('location', new URL('tarnwell://studio.invalid/'));
   sessionStorage.clear();
+  localStorage.clear();
   currentStation.set({ id: 's1', url: 'https://s1.example.org', kept: 'keychain', current: true });
   vi.mocked(book.listStations).mockResolvedValue(BOOK);
   stations.list = BOOK;
@@ -103,6 +104,47 @@ describe('the station list', () => {
     await settle();
     expect(book.switchStation).not.toHaveBeenCalled();
     expect(reload.reloadPage).not.toHaveBeenCalled();
+  });
+});
+
+describe('a key kept in a file', () => {
+  const told = () => document.querySelector('[data-kept-in-file]')?.textContent ?? null;
+
+  it('is said once, in plain words, and not again when the manager opens next', async () => {
+    await show();
+    expect(told()).toBe(
+      'No keychain answered on this computer, so the key for Nova is kept in a private file only you can read, in the keys folder of this app’s settings.',
+    );
+    document.body.innerHTML = '';
+    openManager();
+    await show();
+    expect(told()).toBeNull();
+  });
+
+  it('is said for a station newly kept in a file, naming every such station once', async () => {
+    localStorage.setItem('tarnwell.keptInFileTold', JSON.stringify(['https://s2.example.org']));
+    stations.list = { ...BOOK, stations: [...BOOK.stations, entry('s4', { name: 'North Star' })] };
+    vi.mocked(book.listStations).mockResolvedValue(stations.list);
+    await show();
+    expect(told()).toBe(
+      'No keychain answered on this computer, so the key for North Star is kept in a private file only you can read, in the keys folder of this app’s settings.',
+    );
+  });
+
+  it('names several stations together', async () => {
+    stations.list = { ...BOOK, stations: [...BOOK.stations, entry('s4', { name: 'North Star' })] };
+    vi.mocked(book.listStations).mockResolvedValue(stations.list);
+    await show();
+    expect(told()).toBe(
+      'No keychain answered on this computer, so the keys for Nova and North Star are kept in private files only you can read, in the keys folder of this app’s settings.',
+    );
+  });
+
+  it('says nothing while every key is in the keychain', async () => {
+    stations.list = { ...BOOK, stations: [BOOK.stations[0]!] };
+    vi.mocked(book.listStations).mockResolvedValue(stations.list);
+    await show();
+    expect(told()).toBeNull();
   });
 });
 
