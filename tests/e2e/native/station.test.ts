@@ -1,6 +1,7 @@
 // The native core against the simulated station, through tarnwell-invoke:
 // sign-in by key, password and e-mailed code, relayed requests with their
-// streamed answers, an ended sign-in, and signing out on the station.
+// streamed answers, a key changed by another window, an ended sign-in, and
+// signing out on the station.
 
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -23,14 +24,18 @@ afterAll(async () => {
   await station?.stop();
 });
 
-function fresh(): Invoke {
-  home = mkdtempSync(join(tmpdir(), 'tarnwell-station-test-'));
-  // No desktop secret store here: keys go to private key files.
-  invoke = new Invoke(binary, {
+// A window of the app on the book in `home`. No desktop secret store here:
+// keys go to private key files.
+const openWindow = () =>
+  new Invoke(binary, {
     XDG_CONFIG_HOME: join(home, 'config'),
     XDG_DATA_HOME: join(home, 'data'),
     DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}`,
   });
+
+function fresh(): Invoke {
+  home = mkdtempSync(join(tmpdir(), 'tarnwell-station-test-'));
+  invoke = openWindow();
   return invoke;
 }
 
@@ -85,6 +90,26 @@ describe('the native core and a station', () => {
     expect(await open()).toBe(openBefore - 1);
     expect(await app.call('station_last')).toEqual({ ok: station.url });
     expect(await app.fetch(relay(id, '/health', 3))).toEqual({ error: 'no station is set up' });
+  });
+
+  it('relays with the key another window keeps, and with none once another window signs out', async () => {
+    const app = fresh();
+    const saved = await app.call('station_save', { url: station.url, key: station.key });
+    const id = (saved.ok as { id: string }).id;
+    const me = async (channel: number) => {
+      const head = await app.fetch(relay(id, '/api/v1/sessions/me', channel));
+      await app.closed(channel);
+      return head.ok;
+    };
+    expect(await me(5)).toMatchObject({ status: 200 });
+    expect(await me(6)).toMatchObject({ status: 200 });
+
+    const other = openWindow();
+    expect(await other.call('station_save', { url: station.url, key: 'WRONG' })).toMatchObject({ ok: { id } });
+    expect(await me(7)).toMatchObject({ status: 401 });
+    expect(await other.call('station_sign_out')).toEqual({ ok: null });
+    expect(await other.end()).toBe(0);
+    expect(await app.fetch(relay(id, '/health', 8))).toEqual({ error: 'no station is set up' });
   });
 
   it('signs in with a code sent by e-mail', async () => {

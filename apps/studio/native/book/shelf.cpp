@@ -91,6 +91,8 @@ std::filesystem::path Shelf::key_file(std::string_view id) const {
   return folder_.path() / keys_name / (std::string(id) + ".key");
 }
 
+std::filesystem::path book_file(const std::filesystem::path& folder) { return folder / book_name; }
+
 Book Shelf::load() {
   auto text = read_file(folder_.path() / book_name);
   if (!text) return migrate();

@@ -48,6 +48,9 @@ struct Left {
   std::optional<StationKey> held;
 };
 
+// Where the book of this folder is kept.
+std::filesystem::path book_file(const std::filesystem::path& folder);
+
 class Shelf {
  public:
   Shelf(BookFolder& folder, KeyStore& keys, AddressRule allowed)

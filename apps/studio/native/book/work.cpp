@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "book/current.h"
 #include "book/folder.h"
 #include "book/keychain.h"
 #include "station/address.h"
@@ -24,6 +25,8 @@ Result<void> run_book_work(App& app, const std::function<void(Shelf&)>& work) {
       BookFolder held = BookFolder::hold(std::move(folder));
       Keychain keychain;
       Shelf shelf(held, keychain, allowed);
+      // Whatever this work changes, the relay's next request reads afresh.
+      app.stations.current().drop();
       work(shelf);
     } catch (const std::exception& error) {
       failure = std::string("the station book could not be worked on: ") + error.what();
@@ -39,13 +42,22 @@ Result<void> run_book_work(App& app, const std::function<void(Shelf&)>& work) {
 }
 
 Result<StationKey> read_current_and_key(App& app) {
-  return with_shelf(app, [](Shelf& shelf) -> Result<StationKey> {
+  CurrentStation& current = app.stations.current();
+  std::filesystem::path folder = app.shell.config_dir();
+  if (!folder.empty()) {
+    if (auto kept = current.find(book_file(folder))) return std::move(*kept);
+  }
+  return with_shelf(app, [&](Shelf& shelf) -> Result<StationKey> {
     Book book = shelf.load();
     const Station* station = book.current_station();
     if (!station || !station->kept) return std::unexpected("no station is set up");
     auto key = shelf.key_of(*station);
     if (!key) return std::unexpected(key.error());
-    return StationKey{*station, std::move(*key)};
+    StationKey found{*station, std::move(*key)};
+    std::vector<std::filesystem::path> sources{book_file(folder)};
+    if (*station->kept == Kept::File) sources.push_back(shelf.key_file(station->id));
+    current.keep(found, sources);
+    return found;
   });
 }
 

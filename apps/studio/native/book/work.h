@@ -32,7 +32,8 @@ auto with_shelf(App& app, Work&& work) -> std::invoke_result_t<Work&, Shelf&> {
 }
 
 // The current station, read from the book, with its key, read from the key
-// store or the station's key file: one book operation, afresh each time.
+// store or the station's key file: one book operation, kept in memory until
+// the book changes (see book/current.h).
 Result<StationKey> read_current_and_key(App& app);
 
 // The id of the current station, read from the book, if it has one.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "book/current.h"
 #include "net/client.h"
 #include "station/requests.h"
 
@@ -22,14 +23,21 @@ class Stations {
   net::Client& client() { return *client_; }
   Requests& requests() { return requests_; }
   std::mutex& book_lock() { return book_lock_; }
+  // The current station and its key as the relay last read them.
+  CurrentStation& current() { return current_; }
 
-  // Stops every relayed request in flight.
-  void stop_all() { requests_.stop_all(); }
+  // Stops every relayed request in flight. The window is leaving its
+  // station, so the next request reads the book again.
+  void stop_all() {
+    current_.drop();
+    requests_.stop_all();
+  }
 
  private:
   std::unique_ptr<net::Client> client_;
   Requests requests_;
   std::mutex book_lock_;
+  CurrentStation current_;
 };
 
 }  // namespace tarnwell
