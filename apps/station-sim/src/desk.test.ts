@@ -137,4 +137,12 @@ describe('refusals of desk commands', () => {
     deskCommand(w.studio, { op: 'mute', identity: maya, on: true });
     expect(viewOf(w).desk.picture).toMatchObject({ shot: 'person', identity: 'guest-tom-reyes' });
   });
+
+  it('holds the picture on the slate below Full, and follows the audio again back at Full', () => {
+    const w = world();
+    expect(applyDeskFacts(w, { step: 'guests' })).toBeNull();
+    expect(viewOf(w).desk.picture).toMatchObject({ mode: { mode: 'slate' }, shot: 'slate', identity: null });
+    expect(applyDeskFacts(w, { step: 'full' })).toBeNull();
+    expect(viewOf(w).desk.picture).toMatchObject({ mode: { mode: 'auto' }, shot: 'person', identity: maya });
+  });
 });

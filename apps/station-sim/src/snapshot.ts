@@ -1,3 +1,4 @@
+import { atLeast } from './desk.ts';
 import { noise } from './prng.ts';
 import { hostStrip } from './room.ts';
 import type { Airing, Show } from './shows.ts';
@@ -84,11 +85,14 @@ function deskView(studio: Studio, now: number, open: Strip[]): Record<string, un
   let picture: Record<string, unknown> | null = null;
   if (d.picture) {
     // The camera follows the audio: the first open strip that sends a
-    // picture is on camera, and with nobody open the slate is.
+    // picture is on camera, and with nobody open the slate is. Below Full the
+    // picture is held on the slate, whatever was chosen at Full, as the step
+    // menu promises when a show moves down.
+    const mode = atLeast(studio.stepInForce(), 'full') ? d.picture.mode : 'slate';
     const cameras = studio.cameras();
-    const onCamera = d.picture.mode === 'auto' ? open.map(identityOf).find((id) => cameras.includes(id)) : undefined;
+    const onCamera = mode === 'auto' ? open.map(identityOf).find((id) => cameras.includes(id)) : undefined;
     picture = {
-      mode: { mode: d.picture.mode },
+      mode: { mode },
       shot: onCamera ? 'person' : 'slate',
       identity: onCamera ?? null,
       cameras,
