@@ -142,6 +142,14 @@ describe('what a step change does', () => {
     ]);
   });
 
+  it('names callers by the name they go on air under, as the desk does', () => {
+    const priya = { ...source('c', 'Priya Shah', 'caller', 4), caller: { name_on_air: 'Priya in Leith' } };
+    const room = view(true, [priya], [{ ...caller('Priya Shah', 4), name_on_air: 'Priya in Leith' }, { ...caller('Dan Mercer', null), name_on_air: 'Dan from Hull' }]);
+    const lines = stepChange('callers', 'solo', room).lines;
+    expect(lines).toContain('Dan from Hull is waiting: they are told the lines have closed.');
+    expect(lines).toContain('Priya in Leith stays on strip 4 until you drop the call. Nobody new can join.');
+  });
+
   it('keeps those a lower step still allows, and tells one caller alone', () => {
     const room = view(true, [source('g', 'Tom Reyes', 'guest', 2), source('d', 'Joel Brandt', 'dj', 3)], [caller('Ana Costa', null)]);
     expect(stepChange('callers', 'guests', room).lines).toEqual([

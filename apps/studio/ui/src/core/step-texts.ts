@@ -105,7 +105,8 @@ function listed(names: string[]): string {
 }
 
 function waitingLine(callers: Caller[]): string | null {
-  const waiting = callers.filter((caller) => caller.slot === null).map((caller) => caller.name);
+  // Callers are named as the desk names them: by the name they go on air under.
+  const waiting = callers.filter((caller) => caller.slot === null).map((caller) => caller.name_on_air || caller.name);
   if (waiting.length === 0) return null;
   const verb = waiting.length === 1 ? ' is waiting' : ' are waiting';
   return `${listed(waiting)}${verb}: they are told the lines have closed.`;
@@ -115,7 +116,7 @@ function staysLine(sources: Source[], to: Step): string | null {
   const below = (step: Step) => stepPlace(to) < stepPlace(step);
   const stays = sources.flatMap((source) => {
     if (source.role === 'caller' && below('callers')) {
-      return [`${source.name} stays on strip ${source.slot} until you drop the call`];
+      return [`${source.caller?.name_on_air || source.name} stays on strip ${source.slot} until you drop the call`];
     }
     if ((source.role === 'guest' && below('guests')) || (source.role === 'dj' && below('full'))) {
       return [`${source.name} stays until you end their pass`];
