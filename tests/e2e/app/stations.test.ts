@@ -294,10 +294,10 @@ describe('stations in the app', () => {
     }
     await until<boolean>(`return document.querySelector('[data-panel="studio.session-ended"]') !== null;`, 20_000);
     const dialog = await app.execute<string>(`return document.querySelector('[data-panel="studio.session-ended"]').innerText;`);
-    // A member of staff reads the station's reason first.
-    expect(dialog).toContain(
-      'Your sign-in has ended. Sign in again. Sign in again to carry on. Nothing here is lost, and the station’s address is kept.',
-    );
+    // The station's reason here only repeats the heading and the button, so
+    // the dialog asks once.
+    expect(dialog).toContain('Sign in again to carry on. Nothing here is lost, and the station’s address is kept.');
+    expect(dialog).not.toContain('Sign in again. Sign in again');
     expect(await focused()).toBe('Sign in again');
     await shot('app-session-ended.png');
     await app.press(ESCAPE);
