@@ -1,7 +1,9 @@
 // Relay benchmark: what the native relay adds to one request of the page, in
-// the real app. Every relayed request starts a thread, takes the book lock
-// and the file lock, reads the station book, asks the key store for the key,
-// sends the request and streams the answer back over a progress channel.
+// the real app. Every relayed request looks at the station book's file and
+// takes the station and its key from memory while the book is unchanged
+// (the first request, and the first after a change, reads them on a thread
+// of its own under the book lock, from the book and the key store), sends
+// the request and streams the answer back over a progress channel.
 // Against it stands the same request sent by the page itself with fetch,
 // straight to the station with the key as a bearer, as a browser tab would.
 //
@@ -32,9 +34,8 @@
 // Goal: the relay adds at most 1 ms at the median and 2 ms at the 95th
 // percentile. Read the figures beside the machine's load: a relayed request
 // is handed between many more threads and processes than a fetch is (the
-// window's main thread, a worker, the book's thread, the key store's, the
-// bus and the keyring, the network thread, the web process), and on a busy
-// machine each hand-over waits for a core.
+// window's main thread, a worker, the network thread, the web process),
+// and on a busy machine each hand-over waits for a core.
 //
 // Run after a build: scripts/with-display npx tsx bench/relay.ts build
 
