@@ -28,6 +28,18 @@ class Channel {
   virtual ~Channel() = default;
   virtual bool send_bytes(std::string_view bytes) = 0;
   virtual bool send_json(std::string_view text) = 0;
+
+  // Whether the page has fallen behind: so many bytes are sent that it has
+  // not yet taken that a sender should wait. When it answers true,
+  // `caught_up` runs once, on any thread, as soon as the page has taken
+  // enough for sending to go on. A channel that hands each message over at
+  // once is never behind.
+  virtual bool behind([[maybe_unused]] const std::function<void()>& caught_up) { return false; }
+
+  // The call the channel answers was stopped: the messages it holds that are
+  // not yet handed to the page are dropped, and every later send fails, so
+  // nothing of the call reaches the page once this has returned.
+  virtual void stop() = 0;
 };
 
 // Turns a channel reference written by the page ("__CHANNEL__:7") into the

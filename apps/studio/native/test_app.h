@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -68,13 +69,62 @@ class RecordingChannel : public Channel {
     gone_ = true;
   }
 
+  void stop() override { page_gone(); }
+
+  // From now on the page takes nothing: the channel is behind once more
+  // than `limit` bytes have come, until catch_up().
+  void fall_behind(std::size_t limit) {
+    std::lock_guard guard(lock_);
+    limit_ = limit;
+    unread_ = 0;
+  }
+
+  // The page takes everything it was sent, and keeps up from now on.
+  void catch_up() {
+    std::function<void()> wake;
+    {
+      std::lock_guard guard(lock_);
+      limit_.reset();
+      wake = std::exchange(caught_up_, nullptr);
+    }
+    if (wake) wake();
+  }
+
+  bool behind(const std::function<void()>& caught_up) override {
+    std::lock_guard guard(lock_);
+    if (!limit_ || unread_ <= *limit_) return false;
+    caught_up_ = caught_up;
+    return true;
+  }
+
+  // Runs `act` on the sender's thread once the nth message has come, as if
+  // the page did something at that very moment.
+  void on_message(std::size_t n, std::function<void()> act) {
+    std::lock_guard guard(lock_);
+    act_at_ = n;
+    act_ = std::move(act);
+  }
+
+  std::size_t bytes_sent() {
+    std::lock_guard guard(lock_);
+    std::size_t total = 0;
+    for (const auto& message : messages_) total += message.bytes ? message.data.size() : 0;
+    return total;
+  }
+
  private:
   bool take(Message message) {
-    std::lock_guard guard(lock_);
-    if (gone_) return false;
-    if (!message.bytes) closed_ = true;
-    messages_.push_back(std::move(message));
-    changed_.notify_all();
+    std::function<void()> act;
+    {
+      std::lock_guard guard(lock_);
+      if (gone_) return false;
+      if (!message.bytes) closed_ = true;
+      if (message.bytes) unread_ += message.data.size();
+      messages_.push_back(std::move(message));
+      if (act_ && messages_.size() == act_at_) act = std::exchange(act_, nullptr);
+      changed_.notify_all();
+    }
+    if (act) act();
     return true;
   }
 
@@ -83,6 +133,11 @@ class RecordingChannel : public Channel {
   std::vector<Message> messages_;
   bool closed_ = false;
   bool gone_ = false;
+  std::optional<std::size_t> limit_;
+  std::size_t unread_ = 0;
+  std::function<void()> caught_up_;
+  std::size_t act_at_ = 0;
+  std::function<void()> act_;
 };
 
 class StationTest : public ::testing::Test {

@@ -99,18 +99,26 @@ class PrintedChannel : public Channel {
   PrintedChannel(Output& out, unsigned id) : out_(out), id_(id) { out_.channel_opened(); }
   ~PrintedChannel() override { out_.channel_closed(); }
 
-  bool send_bytes(std::string_view bytes) override {
-    out_.line({{"channel", id_}, {"bytes", base64_encode(bytes)}});
-    return true;
-  }
-  bool send_json(std::string_view text) override {
-    out_.line({{"channel", id_}, {"json", text}});
-    return true;
+  bool send_bytes(std::string_view bytes) override { return print({{"channel", id_}, {"bytes", base64_encode(bytes)}}); }
+  bool send_json(std::string_view text) override { return print({{"channel", id_}, {"json", text}}); }
+  void stop() override {
+    std::lock_guard guard(lock_);
+    stopped_ = true;
   }
 
  private:
+  // A line is printed whole or not at all, so none follows a stop's answer.
+  bool print(const Json& line) {
+    std::lock_guard guard(lock_);
+    if (stopped_) return false;
+    out_.line(line);
+    return true;
+  }
+
   Output& out_;
   unsigned id_;
+  std::mutex lock_;
+  bool stopped_ = false;
 };
 
 class PrintedShell : public Shell {

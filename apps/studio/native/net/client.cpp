@@ -93,6 +93,8 @@ class Transfer {
     transfer.tell_head();
     std::string_view piece(data, size * count);
     if (piece.empty() || transfer.stopped) return size * count;
+    // libcurl keeps the piece of a paused transfer and offers it again on resume.
+    if (transfer.listener.hold && transfer.listener.hold()) return CURL_WRITEFUNC_PAUSE;
     if (transfer.listener.body && !transfer.listener.body(piece)) {
       transfer.stopped = true;
       return CURL_WRITEFUNC_ERROR;
@@ -106,6 +108,7 @@ struct Client::Loop {
   std::mutex lock;
   std::deque<std::shared_ptr<Transfer>> starting;
   std::deque<std::shared_ptr<Transfer>> stopping;
+  std::deque<std::shared_ptr<Transfer>> resuming;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> running;
   std::atomic<bool> quit = false;
   std::thread thread;
@@ -122,12 +125,22 @@ struct Client::Loop {
     running.clear();
   }
 
+  // Hands the network thread an order from any thread and wakes it.
+  void order(std::deque<std::shared_ptr<Transfer>>& orders, std::shared_ptr<Transfer> transfer) {
+    {
+      std::lock_guard guard(lock);
+      orders.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi);
+  }
+
   void take_orders() {
-    std::deque<std::shared_ptr<Transfer>> start_now, stop_now;
+    std::deque<std::shared_ptr<Transfer>> start_now, stop_now, resume_now;
     {
       std::lock_guard guard(lock);
       start_now.swap(starting);
       stop_now.swap(stopping);
+      resume_now.swap(resuming);
     }
     for (auto& transfer : start_now) {
       if (transfer->stopped) continue;
@@ -137,6 +150,10 @@ struct Client::Loop {
     for (auto& transfer : stop_now) {
       transfer->stopped = true;
       if (running.erase(transfer->easy) > 0) curl_multi_remove_handle(multi, transfer->easy);
+    }
+    // Resuming hands the held piece to the listener at once, from here.
+    for (auto& transfer : resume_now) {
+      if (!transfer->stopped && running.contains(transfer->easy)) curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
     }
   }
 
@@ -227,21 +244,13 @@ std::shared_ptr<Transfer> Client::start(Outgoing request, Listener listener) {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  {
-    std::lock_guard guard(loop_->lock);
-    loop_->starting.push_back(transfer);
-  }
-  curl_multi_wakeup(loop_->multi);
+  loop_->order(loop_->starting, transfer);
   return transfer;
 }
 
-void Client::stop(const std::shared_ptr<Transfer>& transfer) {
-  {
-    std::lock_guard guard(loop_->lock);
-    loop_->stopping.push_back(transfer);
-  }
-  curl_multi_wakeup(loop_->multi);
-}
+void Client::stop(const std::shared_ptr<Transfer>& transfer) { loop_->order(loop_->stopping, transfer); }
+
+void Client::resume(const std::shared_ptr<Transfer>& transfer) { loop_->order(loop_->resuming, transfer); }
 
 std::expected<Client::Answer, Failure> Client::fetch(Outgoing request, std::size_t limit) {
   struct Shared {

@@ -47,6 +47,11 @@ struct Listener {
   // Answers false to stop reading; nothing more is then heard.
   std::function<bool(std::string_view piece)> body;
   std::function<void(std::optional<Failure>)> done;
+  // Asked before each piece, when set: true holds the transfer with the piece
+  // unread, and reads nothing more from the connection until the owner
+  // resumes it, so a reader that falls behind slows the sender down rather
+  // than piling the body up in memory.
+  std::function<bool()> hold;
 };
 
 class Transfer;
@@ -65,6 +70,10 @@ class Client {
   // Stops a transfer from any thread: its connection is closed and its
   // listener hears nothing more once the network thread takes the stop.
   void stop(const std::shared_ptr<Transfer>& transfer);
+
+  // Lets a held transfer read again, from any thread; the piece it held is
+  // offered first. A transfer that is not held, or is over, is left alone.
+  void resume(const std::shared_ptr<Transfer>& transfer);
 
   struct Answer {
     Head head;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "net/test_server.h"
 
@@ -129,6 +131,38 @@ TEST(Client, AStoppedTransferClosesItsConnectionAndIsHeardNoMore) {
   EXPECT_TRUE(closed.get_future().get());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(heard_after_stop.load(), 0);
+}
+
+TEST(Client, AHeldTransferReadsNothingMoreUntilResumed) {
+  testing::Flood flood(32 << 20, 'x');
+  Server server([&](Connection& c) {
+    c.read_request();
+    flood.answer(c);
+  });
+  auto client = make_client();
+  std::atomic<std::size_t> received = 0;
+  std::atomic<bool> holding = true;
+  std::promise<void> finished;
+  Listener listener;
+  listener.hold = [&] { return holding && received >= (1u << 20); };
+  listener.body = [&](std::string_view piece) {
+    received += piece.size();
+    return true;
+  };
+  listener.done = [&](std::optional<Failure> failure) {
+    EXPECT_FALSE(failure.has_value());
+    finished.set_value();
+  };
+  auto transfer = client->start({.url = server.url() + "/api/v1/recordings/long"}, listener);
+
+  EXPECT_LT(flood.stalled(), flood.total() / 2);
+  // The piece that found the transfer held is not handed on.
+  EXPECT_LT(received.load(), (1u << 20) + (64u << 10));
+
+  holding = false;
+  client->resume(transfer);
+  ASSERT_EQ(finished.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(received.load(), flood.total());
 }
 
 TEST(Client, ATimeLimitThatRunsOutIsATimeOut) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,38 @@ class Connection {
     return text;
   }
   int fd_;
+};
+
+// An answer far larger than the connection's buffers hold, written as fast
+// as the connection takes it while counting what has gone, so that a test
+// can see a reader that holds the rest back at the server.
+class Flood {
+ public:
+  Flood(std::size_t total, char fill) : total_(total), fill_(fill) {}
+
+  void answer(Connection& c) {
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total_) + "\r\n\r\n");
+    std::string block(64 << 10, fill_);
+    while (written_ < total_ && c.write(block)) written_ += block.size();
+  }
+
+  // Waits, ten seconds at most, until the server can write no more, and
+  // answers how much it wrote by then.
+  std::size_t stalled() {
+    std::size_t seen = 0;
+    for (int i = 0; i < 50 && (seen != written_ || seen == 0); ++i) {
+      seen = written_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return seen == written_ ? seen : total_;
+  }
+
+  std::size_t total() const { return total_; }
+
+ private:
+  std::size_t total_;
+  char fill_;
+  std::atomic<std::size_t> written_ = 0;
 };
 
 class Server {

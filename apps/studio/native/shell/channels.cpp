@@ -1,84 +1,249 @@
 #include "channels.h"
 
+#include <algorithm>
+#include <deque>
+#include <utility>
+
 namespace tarnwell::shell {
 
 namespace {
+
+// Queued bytes merge into one message up to this size: past it, a message's
+// own cost in the page outweighs what one call costs, and the page would
+// wait longer for its first bytes.
+constexpr std::size_t message_limit = 1 << 20;
+// Calls of one channel on their way to the page at once: with two, the page
+// has the next message in hand while it reads one, and what comes meanwhile
+// waits to be merged.
+constexpr int calls_limit = 2;
+// A sender is behind when this many of its bytes are not yet taken by the
+// page, and goes on once the page has brought them down to half as many.
+constexpr std::size_t unread_limit = 4 << 20;
+constexpr std::size_t unread_resume = unread_limit / 2;
 
 // The page's bridge module installs the receiving end; until it has, the
 // message has nowhere to go and is dropped.
 constexpr const char* deliver_script =
     "return window.__tarnwell ? window.__tarnwell.deliver(id, kind, data) : false;";
 
-class PageChannel : public Channel {
- public:
-  PageChannel(std::shared_ptr<PageLink> link, std::uint64_t load, unsigned id)
-      : link_(std::move(link)), load_(load), id_(id) {}
+struct Message {
+  bool bytes;
+  std::string text;     // base64 for bytes, else JSON text
+  std::size_t raw = 0;  // how many bytes it carries
+  // The base64 encoder's carry between appended pieces.
+  int state = 0;
+  int save = 0;
 
-  bool send_bytes(std::string_view bytes) override {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    bool sent = link_->post(load_, id_, true, encoded);
-    g_free(encoded);
-    return sent;
+  void append(std::string_view piece) {
+    std::size_t at = text.size();
+    text.resize(at + (piece.size() / 3 + 1) * 4 + 4);
+    at += g_base64_encode_step(reinterpret_cast<const guchar*>(piece.data()), piece.size(), FALSE, text.data() + at,
+                               &state, &save);
+    text.resize(at);
+    raw += piece.size();
   }
 
-  bool send_json(std::string_view text) override { return link_->post(load_, id_, false, text); }
-
- private:
-  std::shared_ptr<PageLink> link_;
-  std::uint64_t load_;
-  unsigned id_;
+  void finish() {
+    if (!bytes) return;
+    std::size_t at = text.size();
+    text.resize(at + 4);
+    at += g_base64_encode_close(FALSE, text.data() + at, &state, &save);
+    text.resize(at);
+  }
 };
+
+void deliver_to(WebKitWebView* view, unsigned id, bool bytes, const std::string& data, std::function<void()> taken) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "id", "u", id);
+  g_variant_dict_insert(&arguments, "kind", "s", bytes ? "bytes" : "json");
+  g_variant_dict_insert_value(&arguments, "data", g_variant_new_string(data.c_str()));
+  // The page has taken the message when its call has run, not when the call
+  // was queued: counting from here is what keeps a fast sender in step.
+  webkit_web_view_call_async_javascript_function(
+      view, deliver_script, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* taken = static_cast<std::function<void()>*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        (*taken)();
+        delete taken;
+      },
+      new std::function<void()>(std::move(taken)));
+}
 
 }  // namespace
 
-void PageLink::view_gone() {
-  std::lock_guard guard(lock_);
+// One channel's messages on their way to the page. Guarded by the link's lock.
+struct PageLink::Lane {
+  unsigned id;
+  std::uint64_t load;
+  std::deque<Message> queued;  // not yet handed to the page
+  int calls = 0;               // handed to the page, not yet run
+  std::size_t unread = 0;      // bytes queued or on their way
+  bool stopped = false;
+  bool lined_up = false;
+  std::function<void()> caught_up;  // a waiting sender's wake-up
+};
+
+class PageChannel : public Channel {
+ public:
+  PageChannel(std::shared_ptr<PageLink> link, std::shared_ptr<PageLink::Lane> lane)
+      : link_(std::move(link)), lane_(std::move(lane)) {}
+
+  bool send_bytes(std::string_view bytes) override { return link_->post(lane_, true, bytes); }
+  bool send_json(std::string_view text) override { return link_->post(lane_, false, text); }
+  bool behind(const std::function<void()>& caught_up) override { return link_->behind(lane_, caught_up); }
+  void stop() override { link_->stop(*lane_); }
+
+ private:
+  std::shared_ptr<PageLink> link_;
+  std::shared_ptr<PageLink::Lane> lane_;
+};
+
+PageLink::PageLink(WebKitWebView* view)
+    : deliver_([view](unsigned id, bool bytes, std::string data, std::function<void()> taken) {
+        deliver_to(view, id, bytes, data, std::move(taken));
+      }) {}
+
+void PageLink::page_changed() {
   ++load_;
-  view_ = nullptr;
-  queue_.clear();
+  wake_all();
+}
+
+void PageLink::view_gone() {
+  {
+    std::lock_guard guard(lock_);
+    ++load_;
+    gone_ = true;
+    ready_.clear();
+  }
+  wake_all();
 }
 
 std::shared_ptr<Channel> PageLink::open(unsigned id) {
-  return std::make_shared<PageChannel>(shared_from_this(), load_.load(), id);
+  auto lane = std::make_shared<Lane>();
+  lane->id = id;
+  lane->load = load_.load();
+  return std::make_shared<PageChannel>(shared_from_this(), std::move(lane));
 }
 
-bool PageLink::post(std::uint64_t load, unsigned id, bool bytes, std::string_view data) {
+bool PageLink::alive(const Lane& lane) const { return !gone_ && !lane.stopped && lane.load == load_.load(); }
+
+bool PageLink::post(const std::shared_ptr<Lane>& lane, bool bytes, std::string_view data) {
   std::lock_guard guard(lock_);
-  if (load != load_.load() || !view_) return false;
-  queue_.push_back({load, id, bytes, std::string(data)});
-  // One wake-up of the main loop carries every message queued until it runs,
-  // so a fast stream costs one dispatch per batch rather than per chunk.
-  if (!scheduled_) {
-    scheduled_ = true;
-    auto* keep = new std::shared_ptr<PageLink>(shared_from_this());
-    g_idle_add_full(G_PRIORITY_DEFAULT, &PageLink::drain, keep,
-                    [](gpointer data) { delete static_cast<std::shared_ptr<PageLink>*>(data); });
+  if (!alive(*lane)) return false;
+  if (bytes) {
+    auto& queued = lane->queued;
+    if (queued.empty() || !queued.back().bytes || queued.back().raw + data.size() > message_limit) {
+      queued.push_back({.bytes = true});
+    }
+    queued.back().append(data);
+    lane->unread += data.size();
+  } else {
+    lane->queued.push_back({.bytes = false, .text = std::string(data)});
   }
+  line_up(lane);
   return true;
 }
 
-gboolean PageLink::drain(gpointer data) {
-  auto& self = **static_cast<std::shared_ptr<PageLink>*>(data);
-  std::vector<Message> batch;
-  WebKitWebView* view;
+bool PageLink::behind(const std::shared_ptr<Lane>& lane, const std::function<void()>& caught_up) {
+  std::lock_guard guard(lock_);
+  // A sender to a page that is gone goes on, to find its sends failing.
+  if (!alive(*lane) || lane->unread <= unread_limit) return false;
+  if (!lane->caught_up) waiting_.push_back(lane);
+  lane->caught_up = caught_up;
+  return true;
+}
+
+void PageLink::stop(Lane& lane) {
+  std::lock_guard guard(lock_);
+  lane.stopped = true;
+  drop_queued(lane);
+  // The stopped call's sender is told to end, not to go on.
+  take_wake(lane);
+}
+
+void PageLink::drop_queued(Lane& lane) {
+  for (const auto& message : lane.queued) lane.unread -= message.raw;
+  lane.queued.clear();
+}
+
+std::function<void()> PageLink::take_wake(Lane& lane) {
+  if (!lane.caught_up) return nullptr;
+  std::erase_if(waiting_, [&](const auto& waiting) { return waiting.get() == &lane; });
+  return std::exchange(lane.caught_up, nullptr);
+}
+
+void PageLink::line_up(const std::shared_ptr<Lane>& lane) {
+  // A lane with all its calls on their way is lined up again when one of
+  // them has run.
+  if (lane->lined_up || lane->calls >= calls_limit || lane->queued.empty()) return;
+  lane->lined_up = true;
+  ready_.push_back(lane);
+  // One wake-up of the main loop carries every message queued until it runs.
+  if (scheduled_) return;
+  scheduled_ = true;
+  auto* keep = new std::shared_ptr<PageLink>(shared_from_this());
+  g_idle_add_full(G_PRIORITY_DEFAULT, &PageLink::drain, keep,
+                  [](gpointer data) { delete static_cast<std::shared_ptr<PageLink>*>(data); });
+}
+
+void PageLink::taken(const std::shared_ptr<Lane>& lane, std::size_t bytes) {
+  std::function<void()> wake;
   {
-    std::lock_guard guard(self.lock_);
-    batch.swap(self.queue_);
-    self.scheduled_ = false;
-    view = self.view_;
+    std::lock_guard guard(lock_);
+    --lane->calls;
+    lane->unread -= bytes;
+    if (lane->unread <= unread_resume) wake = take_wake(*lane);
+    line_up(lane);
   }
-  for (auto& message : batch) {
-    if (!view || message.load != self.load_.load()) continue;
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "id", "u", message.id);
-    g_variant_dict_insert(&arguments, "kind", "s", message.bytes ? "bytes" : "json");
-    g_variant_dict_insert_value(&arguments, "data", g_variant_new_string(message.data.c_str()));
-    webkit_web_view_call_async_javascript_function(view, deliver_script, -1,
-                                                   g_variant_dict_end(&arguments), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
+  if (wake) wake();
+}
+
+void PageLink::send_ready() {
+  std::vector<std::pair<std::shared_ptr<Lane>, Message>> out;
+  std::vector<std::function<void()>> wakes;
+  {
+    std::lock_guard guard(lock_);
+    scheduled_ = false;
+    for (auto& lane : std::exchange(ready_, {})) {
+      lane->lined_up = false;
+      if (!alive(*lane)) {
+        drop_queued(*lane);
+        if (auto wake = take_wake(*lane)) wakes.push_back(std::move(wake));
+        continue;
+      }
+      while (lane->calls < calls_limit && !lane->queued.empty()) {
+        out.emplace_back(lane, std::move(lane->queued.front()));
+        lane->queued.pop_front();
+        out.back().second.finish();
+        ++lane->calls;
+      }
+    }
   }
+  for (auto& wake : wakes) wake();
+  for (auto& [lane, message] : out) {
+    deliver_(lane->id, message.bytes, std::move(message.text),
+             [self = shared_from_this(), lane = lane, raw = message.raw] { self->taken(lane, raw); });
+  }
+}
+
+gboolean PageLink::drain(gpointer data) {
+  (*static_cast<std::shared_ptr<PageLink>*>(data))->send_ready();
   return G_SOURCE_REMOVE;
+}
+
+void PageLink::wake_all() {
+  std::vector<std::function<void()>> wakes;
+  {
+    std::lock_guard guard(lock_);
+    for (auto& lane : waiting_) wakes.push_back(std::exchange(lane->caught_up, nullptr));
+    waiting_.clear();
+  }
+  for (auto& wake : wakes) wake();
 }
 
 }  // namespace tarnwell::shell

@@ -71,6 +71,7 @@ struct Relayed {
   bool discard = false;  // the station's answer was replaced by the sign-in-ended one
   std::uint32_t id = 0;
   const net::Transfer* self = nullptr;
+  std::function<void()> caught_up;  // resumes the held transfer
 };
 
 }  // namespace
@@ -188,17 +189,26 @@ Answer relay(Request& request, App& app) {
     }
     auto transfer = relayed->transfer.get().lock();
     relayed->self = transfer.get();
-    requests.add(relayed->id, std::move(transfer));
+    // The channel is stopped before a stop answers, so that nothing more of
+    // the request reaches the page after the answer, even what is queued.
+    requests.add(relayed->id, std::move(transfer), relayed->channel);
     relayed->head.set_value(head_json(relayed->id, answer.status, status_text(answer.status),
                                       answer.header("content-type")));
   };
   listener.body = [relayed, &requests](std::string_view piece) {
     if (relayed->discard) return false;
     if (relayed->channel->send_bytes(piece)) return true;
-    // The page that owns the channel is gone: stop reading, send nothing more.
+    // The request was stopped, or the page that owns the channel is gone:
+    // stop reading, send nothing more.
     requests.finish(relayed->id, relayed->self);
     return false;
   };
+  // A page that falls behind holds the station's body in the connection
+  // rather than in this process, until it has caught up.
+  relayed->caught_up = [&client = app.stations.client(), transfer = relayed->transfer] {
+    if (auto held = transfer.get().lock()) client.resume(held);
+  };
+  listener.hold = [relayed] { return relayed->channel->behind(relayed->caught_up); };
   listener.done = [relayed, &requests](std::optional<net::Failure> failure) {
     if (!relayed->head_given) {
       relayed->head.set_value(std::unexpected(failure ? failure_sentence(*failure) : "The station did not answer."));

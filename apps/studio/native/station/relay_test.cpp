@@ -202,6 +202,68 @@ TEST_F(RelayTest, AStoppedRequestClosesItsConnectionAndSendsNothingMore) {
   EXPECT_TRUE(call("station_stop", {{"id", 4000000000u}}).has_value());
 }
 
+TEST_F(RelayTest, NothingOfAStoppedRequestFollowsTheStop) {
+  // The station sends as fast as the connection takes it, so the network
+  // thread is always in the middle of handing on pieces when a stop comes.
+  Server server([](Connection& c) {
+    c.read_request();
+    c.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    std::string chunk = "1000\r\n" + std::string(0x1000, 'x') + "\r\n";
+    while (c.write(chunk)) {
+    }
+  });
+  std::string id = keep(server);
+  std::uint32_t next_id = 1;
+  const std::pair<std::string, std::function<void(std::uint32_t)>> stops[] = {
+      {"station_stop", [&](std::uint32_t request) { EXPECT_TRUE(call("station_stop", {{"id", request}}).has_value()); }},
+      {"stop all", [&](std::uint32_t) { app.stations.stop_all(); }},
+  };
+  for (const auto& [name, stop] : stops) {
+    channel = std::make_shared<RecordingChannel>();
+    // The stop comes while the third piece is being handed on, and answers
+    // before the piece's send has returned.
+    channel->on_message(3, [&, request = next_id++] { stop(request); });
+    ASSERT_TRUE(fetch(relay(id, "GET", "/api/v1/studio/events")).has_value()) << name;
+    channel->wait(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto messages = channel->messages();
+    EXPECT_EQ(messages.size(), 3u) << name;
+    for (const auto& message : messages) EXPECT_TRUE(message.bytes) << name;
+    EXPECT_EQ(requests_left(), 0u) << name;
+  }
+}
+
+TEST_F(RelayTest, APageThatFallsBehindHoldsTheBodyAtTheStation) {
+  net::testing::Flood flood(64 << 20, 'b');
+  Server server([&](Connection& c) {
+    c.read_request();
+    flood.answer(c);
+  });
+  std::string id = keep(server);
+  channel->fall_behind(1 << 20);
+  auto head = fetch(relay(id, "GET", "/api/v1/recordings/long"));
+  ASSERT_TRUE(head.has_value()) << head.error();
+
+  // Once the page is behind, the station soon can write no more, and what
+  // reached the channel stops at the first piece past the limit.
+  EXPECT_LT(flood.stalled(), flood.total() / 2);
+  EXPECT_LE(channel->bytes_sent(), (1u << 20) + (64u << 10));
+
+  channel->catch_up();
+  auto messages = channel->wait(0, 30);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().data, R"({"end":true})");
+  std::size_t bytes = 0;
+  bool all_b = true;
+  for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+    bytes += messages[i].data.size();
+    all_b = all_b && messages[i].data.find_first_not_of('b') == std::string::npos;
+  }
+  EXPECT_EQ(bytes, flood.total());
+  EXPECT_TRUE(all_b);
+  EXPECT_EQ(requests_left(), 0u);
+}
+
 TEST_F(RelayTest, ASenderWhosePageHasGoneStopsReading) {
   std::promise<bool> closed;
   Server server([&](Connection& c) {

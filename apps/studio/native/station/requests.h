@@ -1,6 +1,7 @@
 #pragma once
-// The relay's requests in flight: each answered request's transfer, under
-// the id the page stops it by. Ids come from a counter that only grows.
+// The relay's requests in flight: each answered request's transfer and the
+// channel its body streams on, under the id the page stops it by. Ids come
+// from a counter that only grows.
 
 #include <atomic>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "command.h"
 #include "net/client.h"
 
 namespace tarnwell {
@@ -19,17 +21,21 @@ class Requests {
   // The next id; after 2^32 requests the counter wraps around.
   std::uint32_t next_id() { return next_.fetch_add(1, std::memory_order_relaxed); }
 
-  // Registers a transfer under its id. An older entry under the same id,
-  // which the counter makes impossible in practice, is dropped unstopped.
-  void add(std::uint32_t id, std::shared_ptr<net::Transfer> transfer);
+  // Registers a transfer under its id, with the channel its body streams
+  // on. An older entry under the same id, which the counter makes impossible
+  // in practice, is dropped unstopped.
+  void add(std::uint32_t id, std::shared_ptr<net::Transfer> transfer, std::shared_ptr<Channel> channel);
 
   // Takes a finished request's own entry out; false when a stop took it first.
   bool finish(std::uint32_t id, const net::Transfer* transfer);
 
-  // Stops one request; an unknown id does nothing.
+  // Stops one request; an unknown id does nothing. Its channel is stopped
+  // before this returns: nothing more of the request reaches the page, not
+  // even what was queued for it, while its connection closes as soon as the
+  // network thread takes the stop.
   void stop(std::uint32_t id);
 
-  // Stops every request in flight.
+  // Stops every request in flight, as stop does.
   void stop_all();
 
   std::size_t size();
@@ -38,7 +44,13 @@ class Requests {
   net::Client& client_;
   std::atomic<std::uint32_t> next_{1};
   std::mutex lock_;
-  std::unordered_map<std::uint32_t, std::shared_ptr<net::Transfer>> running_;
+  struct InFlight {
+    std::shared_ptr<net::Transfer> transfer;
+    std::shared_ptr<Channel> channel;
+  };
+  void halt(InFlight& request);
+
+  std::unordered_map<std::uint32_t, InFlight> running_;
 };
 
 }  // namespace tarnwell

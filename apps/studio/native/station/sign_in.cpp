@@ -12,7 +12,12 @@ namespace tarnwell {
 namespace {
 
 constexpr auto end_sign_in_limit = std::chrono::seconds(5);
-constexpr std::string_view nobody_answered = "No station answered at that address.";
+
+// A request that ran out of time reached a station that did not finish its
+// answer; any other failure found none to ask.
+std::string no_answer(const net::Failure& failure) {
+  return failure.timeout ? "The station did not answer." : "No station answered at that address.";
+}
 
 // A session request's answer as the sign-in commands read it.
 struct SignInAnswer {
@@ -29,10 +34,11 @@ Result<SignInAnswer> post_sign_in(App& app, std::string_view address, std::strin
                                     .path = std::move(path),
                                     .bearer = "sign-in",
                                     .content_type = "application/json",
-                                    .body = body.dump(-1, ' ', false, Json::error_handler_t::replace)});
+                                    .body = body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                                    .time_limit = app.stations.sign_in_limit});
   if (!request) return std::unexpected(request.error());
   auto answer = app.stations.client().fetch(std::move(*request));
-  if (!answer) return std::unexpected(std::string(nobody_answered));
+  if (!answer) return std::unexpected(no_answer(answer.error()));
   return SignInAnswer{answer->head.status, sign_in_ended(answer->head), lossy_utf8(answer->body)};
 }
 
@@ -60,11 +66,12 @@ Result<Json> keep_sign_in(App& app, std::string_view address, const SignInAnswer
 }  // namespace
 
 Result<int> check_key(App& app, std::string_view address, std::string_view key) {
-  auto key_test = outgoing(address, {.path = "/api/v1/carts", .bearer = std::string(key)});
+  auto key_test = outgoing(address,
+                           {.path = "/api/v1/carts", .bearer = std::string(key), .time_limit = app.stations.sign_in_limit});
   if (!key_test) return std::unexpected(key_test.error());
   // Only the status matters: the body is never read.
   auto head = app.stations.client().head_of(std::move(*key_test));
-  if (!head) return std::unexpected(std::string(nobody_answered));
+  if (!head) return std::unexpected(no_answer(head.error()));
   if (sign_in_ended(*head)) return 401;
   return head->status;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "net/test_server.h"
 #include "test_app.h"
@@ -116,6 +117,35 @@ TEST_F(SignInTest, NoStationAnsweringIsSaidSo) {
   auto refused = call("station_sign_in", {{"url", "http://198.51.100.7"}, {"username", "maya"}, {"password", "pw"}});
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().starts_with("Plain http:// is only for this computer")) << refused.error();
+}
+
+TEST_F(SignInTest, AStationThatTricklesItsAnswerRunsOutOfTime) {
+  // The whole answer comes a byte at a time, about three seconds in all: a
+  // request with no limit of its own would wait for it and read it.
+  std::string reply = answer(201, R"({"token":"tsi_slow","padding":"............................................"})");
+  Server trickling([&](Connection& c) {
+    c.read_request();
+    for (char byte : reply) {
+      if (!c.write(std::string_view(&byte, 1))) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  app.stations.sign_in_limit = std::chrono::milliseconds(300);
+  const std::pair<std::string, Json> calls[] = {
+      {"station_sign_in", {{"url", trickling.url()}, {"username", "maya"}, {"password", "pw"}}},
+      {"station_code_ask", {{"url", trickling.url()}, {"username", "maya"}, {"email", "m@example.org"}}},
+      {"station_code_finish", {{"url", trickling.url()}, {"username", "maya"}, {"email", "m@example.org"}, {"code", "1"}}},
+      {"station_check", {{"url", trickling.url()}, {"key", "KEY"}}},
+  };
+  for (const auto& [command, args] : calls) {
+    auto started = std::chrono::steady_clock::now();
+    auto answered = call(command, args);
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(answered.has_value()) << command;
+    EXPECT_EQ(answered.error(), "The station did not answer.") << command;
+    EXPECT_LT(took, std::chrono::seconds(2)) << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(shell.config / "stations.json"));
 }
 
 TEST_F(SignInTest, AskingForACodeAndFinishingWithIt) {

@@ -3,6 +3,7 @@
 // client for every request to a station, the relay's requests in flight,
 // and the lock under which all work on the station book runs.
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +33,11 @@ class Stations {
     current_.drop();
     requests_.stop_all();
   }
+
+  // How long any one request of a sign-in conversation may take, its answer
+  // and body together: a station that trickles its answer must not hold a
+  // sign-in for ever. Tests shorten it.
+  std::chrono::milliseconds sign_in_limit = std::chrono::seconds(30);
 
  private:
   std::unique_ptr<net::Client> client_;
