@@ -21,4 +21,9 @@ std::string lossy_utf8(std::string_view bytes);
 // program reads must be.
 bool visible_ascii(std::string_view text);
 
+// True when the text holds an ASCII control character (U+0000 to U+001F, or
+// U+007F): text that goes into a header line must not, since a line break
+// there would end the line and start another of the sender's choosing.
+bool has_control_character(std::string_view text);
+
 }  // namespace tarnwell

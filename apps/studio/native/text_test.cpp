@@ -30,5 +30,15 @@ TEST(ValidUtf8, RejectsMalformedSequences) {
   }
 }
 
+TEST(HasControlCharacter, FindsEveryByteThatCouldEndALine) {
+  const std::string_view controls[] = {"a\rb", "a\nb", "\t", std::string_view("a\0b", 3), "\x1f", "\x7f", "\x01key"};
+  for (std::string_view text : controls) {
+    EXPECT_TRUE(has_control_character(text)) << text;
+  }
+  for (std::string_view text : {"", "tw_key", "text/plain; charset=utf-8", "caf\xc3\xa9", "\xc2\x85", "~ !"}) {
+    EXPECT_FALSE(has_control_character(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwell

@@ -1,6 +1,10 @@
 #include "book/book.h"
 
+#include <algorithm>
+#include <charconv>
 #include <limits>
+
+#include "json_reader.h"
 
 namespace tarnwell {
 
@@ -52,6 +56,19 @@ std::optional<Station> read_station(const Json& value) {
 
 }  // namespace
 
+std::optional<std::uint32_t> id_number(std::string_view id) {
+  if (!id.starts_with('s')) return std::nullopt;
+  std::string_view digits = id.substr(1);
+  std::uint32_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  // Exactly the digits the book writes for that number: no sign, no leading
+  // zero, nothing after them.
+  if (error != std::errc() || end != digits.data() + digits.size() || std::to_string(number) != digits) {
+    return std::nullopt;
+  }
+  return number;
+}
+
 std::string_view kept_word(Kept kept) {
   return kept == Kept::Keychain ? "keychain" : "file";
 }
@@ -97,8 +114,9 @@ std::string book_text(const Book& book) {
 }
 
 std::optional<Book> read_book(std::string_view text) {
-  Json value = Json::parse(text, nullptr, false);
-  if (!value.is_object()) return std::nullopt;
+  auto read = read_json(text);
+  if (!read || !read->is_object()) return std::nullopt;
+  const Json& value = *read;
   Book book;
   if (auto next = value.find("next"); next != value.end()) {
     if (!next->is_number_unsigned() ||
@@ -116,12 +134,17 @@ std::optional<Book> read_book(std::string_view text) {
       book.stations.push_back(std::move(*station));
     }
   }
+  constexpr std::uint32_t last = std::numeric_limits<std::uint32_t>::max();
+  for (const auto& station : book.stations) {
+    if (auto number = id_number(station.id)) book.next = std::max(book.next, *number == last ? last : *number + 1);
+  }
   return book;
 }
 
 std::optional<Legacy> read_legacy(std::string_view text) {
-  Json value = Json::parse(text, nullptr, false);
-  if (!value.is_object()) return std::nullopt;
+  auto read = read_json(text);
+  if (!read || !read->is_object()) return std::nullopt;
+  const Json& value = *read;
   auto url = value.find("url");
   auto kept = value.find("kept");
   if (url == value.end() || !url->is_string() || kept == value.end() || !kept->is_string()) {

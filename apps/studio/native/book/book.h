@@ -54,13 +54,20 @@ struct Legacy {
   Kept kept;
 };
 
+// The number of an id of the form the book gives: "s" followed by a number
+// written as the book writes its numbers. Nothing for any other id.
+std::optional<std::uint32_t> id_number(std::string_view id);
+
 // One station as the book file and the book commands write it.
 Json station_json(const Station& station);
 
 // The whole text of the book file.
 std::string book_text(const Book& book);
 
-// Reads the text of a book file; nothing when it is not a book.
+// Reads the text of a book file; nothing when it is not a book. A `next`
+// that is missing or too small reads as one past the highest id in the
+// book, so that no new station is ever given an id already in it; past the
+// last number it stays at the last, which no new station is given.
 std::optional<Book> read_book(std::string_view text);
 
 // Reads the text of an older version's station.json; nothing when it is not one.

@@ -66,16 +66,18 @@ TEST(BookText, OfAnEmptyBook) {
 
 TEST(ReadBook, ToleratesMissingAndUnknownKeys) {
   Station only = station("s1", "https://station.example.org");
-  const std::pair<std::string_view, Book> cases[] = {
+  const std::pair<std::string, Book> cases[] = {
       {"{}", Book{}},
       {R"({"next": 3})", Book{.next = 3, .current = std::nullopt, .stations = {}}},
       {R"({"current": null, "stations": []})", Book{}},
       {R"({"stations": [{"url": "https://station.example.org", "id": "s1", "extra": [1]}],
            "colour": "blue"})",
-       Book{.next = 0, .current = std::nullopt, .stations = {only}}},
+       Book{.next = 2, .current = std::nullopt, .stations = {only}}},
       {R"({"stations": [{"id": "s1", "url": "https://station.example.org", "label": null,
            "name": null, "who": null, "version": null, "kept": null}], "current": "s9"})",
-       Book{.next = 0, .current = "s9", .stations = {only}}},
+       Book{.next = 2, .current = "s9", .stations = {only}}},
+      // As deep as any reader of the program goes: the book, and 127 levels below it.
+      {R"({"colour": )" + std::string(127, '[') + std::string(127, ']') + "}", Book{}},
   };
   for (const auto& [text, book] : cases) {
     auto read = read_book(text);
@@ -84,8 +86,33 @@ TEST(ReadBook, ToleratesMissingAndUnknownKeys) {
   }
 }
 
+TEST(ReadBook, TakesTheNextNumberPastEveryIdInTheBook) {
+  auto next_of = [](std::string_view ids, std::string_view next) {
+    std::string stations;
+    for (std::size_t at = 0; at < ids.size();) {
+      std::size_t end = std::min(ids.find(' ', at), ids.size());
+      if (!stations.empty()) stations += ", ";
+      stations += R"({"id": ")" + std::string(ids.substr(at, end - at)) + R"(", "url": "https://a.example.org"})";
+      at = end + 1;
+    }
+    std::string text = "{" + std::string(next) + R"("stations": [)" + stations + "]}";
+    auto book = read_book(text);
+    EXPECT_TRUE(book) << text;
+    return book ? book->next : 0;
+  };
+  EXPECT_EQ(next_of("s1 s3", ""), 4u);
+  EXPECT_EQ(next_of("s5", R"("next": 2, )"), 6u);
+  EXPECT_EQ(next_of("s5", R"("next": 9, )"), 9u);
+  // Only ids of the form the book gives ("s" and a number it could count to) count.
+  EXPECT_EQ(next_of("../s9 s09 S9 s9x s+9 s4294967296 s2", ""), 3u);
+  // Past the last number there is none: the book is full.
+  EXPECT_EQ(next_of("s4294967295", ""), 4294967295u);
+}
+
 TEST(ReadBook, RefusesAnythingElse) {
-  for (std::string_view text : {
+  const std::string too_deep = R"({"colour": )" + std::string(128, '[') + std::string(128, ']') + "}";
+  for (std::string_view text : std::initializer_list<std::string_view>{
+           too_deep,
            "",
            "not json",
            "[]",

@@ -6,6 +6,7 @@
 #include "book/answers.h"
 #include "book/work.h"
 #include "station/address.h"
+#include "station/outgoing.h"
 #include "station/stations.h"
 #include "text.h"
 
@@ -98,7 +99,11 @@ void add_book_commands(Registry& registry) {
                 [](Request& request, App& app) -> Answer {
                   auto address = clean_url(arg(request, "url"));
                   if (!address) return std::unexpected(address.error());
-                  auto info = save(app, *address, trim_white_space(arg(request, "key")));
+                  std::string_view key = trim_white_space(arg(request, "key"));
+                  // Refused when pasted, not only when first sent: a key
+                  // kept is a key the user believes works.
+                  if (has_control_character(key)) return std::unexpected(std::string(unsendable_key));
+                  auto info = save(app, *address, key);
                   if (!info) return std::unexpected(info.error());
                   return info_json(*info);
                 }});

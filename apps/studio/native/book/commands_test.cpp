@@ -38,7 +38,7 @@ TEST_F(BookCommandsTest, ListOnAComputerThatNeverHadTheProgramWritesNothing) {
   EXPECT_TRUE(shell.titles.empty());
 }
 
-TEST_F(BookCommandsTest, SaveRefusesABadAddressOrAnEmptyKeyAndChangesNothing) {
+TEST_F(BookCommandsTest, SaveRefusesABadAddressOrAKeyItCannotSendAndChangesNothing) {
   const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
       {"https://station.example.org/studio", "k",
        "The address is only the station's, like https://station.example.org, with no path."},
@@ -47,6 +47,10 @@ TEST_F(BookCommandsTest, SaveRefusesABadAddressOrAnEmptyKeyAndChangesNothing) {
        "http://192.168.1.20:8080. For a station on the internet, use https://, like "
        "https://station.example.org."},
       {"https://station.example.org", " \t\n", "The key is empty."},
+      // Pasted with a line break inside, a key would put a header line of its own on the wire.
+      {"https://station.example.org", "tw_key\r\nX-Evil: 1", "The key has a character that cannot be sent."},
+      {"https://station.example.org", "tw_\x01key", "The key has a character that cannot be sent."},
+      {"https://station.example.org", "tw_key\x7f", "The key has a character that cannot be sent."},
   };
   for (const auto& [url, key, sentence] : cases) {
     auto answer = call("station_save", {{"url", url}, {"key", key}});

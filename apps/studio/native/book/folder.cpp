@@ -19,8 +19,15 @@ void lock_whole(int fd) {
   }
 }
 
+// Opens the lock file, made if missing. A link planted at its name is not
+// followed, nor anything else waited on (a FIFO): it is taken away and the
+// lock file made afresh, so that nothing is created or locked elsewhere.
 int open_lock_file(const std::filesystem::path& folder) {
-  return ::open((folder / lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const auto path = folder / lock_name;
+  constexpr int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags, 0600);
+  if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), flags, 0600);
+  return fd;
 }
 
 }  // namespace

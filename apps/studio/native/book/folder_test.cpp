@@ -42,7 +42,7 @@ bool allow_all(std::string_view) { return true; }
     Book book = shelf.load();
     ::usleep(pauses() % 1500);
     Station& station = book.stations.emplace_back();
-    station.id = "s" + std::to_string(++book.next);
+    station.id = "s" + std::to_string(book.next++);
     station.url = "https://copy" + std::to_string(copy) + "-" + std::to_string(i) + ".example.org";
     if (!shelf.store(book)) ::_exit(2);
   }
@@ -106,6 +106,21 @@ TEST(BookFolder, AFolderMadeByTheFirstStoreHoldsOnlyWhatWasWritten) {
   names.clear();
   for (const auto& entry : fs::directory_iterator(dir / "book")) names.insert(entry.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"stations.json", "stations.lock"}));
+  fs::remove_all(dir);
+}
+
+TEST(BookFolder, ALinkPlantedAsTheLockFileIsNotFollowed) {
+  fs::path dir = make_temporary_folder();
+  fs::create_directories(dir / "book");
+  fs::create_symlink(dir / "made-elsewhere", dir / "book" / "stations.lock");
+  {
+    NoKeys keys;
+    BookFolder held = BookFolder::hold(dir / "book");
+    Shelf shelf(held, keys, allow_all);
+    ASSERT_TRUE(shelf.store(Book{.next = 3}));
+    EXPECT_EQ(shelf.load().next, 3u);
+  }
+  EXPECT_FALSE(fs::exists(dir / "made-elsewhere"));
   fs::remove_all(dir);
 }
 

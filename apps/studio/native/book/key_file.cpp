@@ -1,51 +1,52 @@
 #include "book/key_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files.h"
-
 namespace tarnwell {
 
-std::expected<void, std::string> make_keys_folder(const std::filesystem::path& keys) {
+std::expected<KeysFolder, std::string> KeysFolder::open(const std::filesystem::path& keys) {
+  Descriptor folder(::open(keys.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0) return std::unexpected(error_text(errno));
+  struct stat facts {};
+  if (::fstat(folder.get(), &facts) != 0) return std::unexpected(error_text(errno));
+  // Another user's folder, even one this user may write in, could hand the
+  // keys to that user.
+  if (facts.st_uid != ::geteuid()) return std::unexpected(error_text(EPERM));
+  return KeysFolder(std::move(folder));
+}
+
+std::expected<KeysFolder, std::string> KeysFolder::make(const std::filesystem::path& keys) {
   if (::mkdir(keys.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(error_text(errno));
-  std::error_code error;
-  if (!std::filesystem::is_directory(keys, error)) {
-    return std::unexpected(error ? error.message() : error_text(ENOTDIR));
-  }
+  auto opened = open(keys);
+  if (!opened) return opened;
   // The mode given to mkdir is narrowed by the umask, and a folder made by
   // an older version may be open to others: set it outright.
-  if (::chmod(keys.c_str(), 0700) != 0) return std::unexpected(error_text(errno));
+  if (::fchmod(opened->fd(), 0700) != 0) return std::unexpected(error_text(errno));
+  return opened;
+}
+
+std::expected<std::string, std::string> KeysFolder::read(const std::string& name) const {
+  return read_file_in(fd(), name);
+}
+
+std::expected<void, std::string> KeysFolder::write(const std::string& name, std::string_view key) const {
+  auto replaced = replace_file(fd(), name, "." + name + ".tmp", key);
+  if (!replaced) return std::unexpected(error_text(replaced.error().error));
   return {};
 }
 
-std::expected<void, std::string> write_key_file(const std::filesystem::path& file,
-                                                std::string_view key) {
-  // A new file under a name of its own, created by mkstemp with mode 0600
-  // and no wider whatever the umask, so that no moment exists in which the
-  // key is readable by others; it replaces the old file only once written.
-  std::string temporary =
-      (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(error_text(errno));
-  auto fail = [&](int error) -> std::expected<void, std::string> {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temporary.c_str());
-    return std::unexpected(error_text(error));
-  };
-  // The umask may have narrowed the mode below what the owner needs.
-  if (::fchmod(fd, 0600) != 0) return fail(errno);
-  if (auto written = write_all(fd, key); !written) return fail(written.error());
-  if (::fsync(fd) != 0) return fail(errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(errno);
-  if (::rename(temporary.c_str(), file.c_str()) != 0) return fail(errno);
-  sync_folder(file.parent_path());
-  return {};
+void KeysFolder::remove(const std::string& name) const {
+  ::unlinkat(fd(), name.c_str(), 0);
+}
+
+bool KeysFolder::holds(const std::string& name) const {
+  Descriptor file(::openat(fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat facts {};
+  return file.get() >= 0 && ::fstat(file.get(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+         ::fchmod(file.get(), 0600) == 0;
 }
 
 }  // namespace tarnwell

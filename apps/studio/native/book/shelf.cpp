@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "book/key_file.h"
 #include "files.h"
@@ -85,10 +85,30 @@ Station* station_at(Book& book, std::string_view address) {
   return nullptr;
 }
 
+// The name of a station's key file in the keys folder: only an id of the
+// form the book gives names one, so that no id ("../../x") reaches out of
+// the folder.
+std::optional<std::string> key_name(std::string_view id) {
+  if (!id_number(id)) return std::nullopt;
+  return std::string(id) + ".key";
+}
+
 }  // namespace
 
-std::filesystem::path Shelf::key_file(std::string_view id) const {
-  return folder_.path() / keys_name / (std::string(id) + ".key");
+std::filesystem::path Shelf::keys_folder() const {
+  return folder_.path() / keys_name;
+}
+
+std::optional<std::filesystem::path> Shelf::key_file(std::string_view id) const {
+  auto name = key_name(id);
+  if (!name) return std::nullopt;
+  return keys_folder() / *name;
+}
+
+void Shelf::remove_key_file(std::string_view id) {
+  auto name = key_name(id);
+  if (!name) return;
+  if (auto keys = KeysFolder::open(keys_folder())) keys->remove(*name);
 }
 
 std::filesystem::path book_file(const std::filesystem::path& folder) { return folder / book_name; }
@@ -99,6 +119,10 @@ Book Shelf::load() {
   Book book = read_book(*text).value_or(Book{});
   if (const Station* current = book.current_station(); current && !allowed_(current->url)) {
     book.current.reset();
+  }
+  // A station whose id names no key file has no key in one: it is signed out.
+  for (auto& station : book.stations) {
+    if (station.kept == Kept::File && !key_name(station.id)) station.kept.reset();
   }
   return book;
 }
@@ -127,16 +151,14 @@ Book Shelf::migrate() {
   if (legacy_kept == Kept::Keychain) {
     // The secret store entry of that address serves as it is.
     station.kept = Kept::Keychain;
-  } else if (legacy_kept == Kept::File) {
-    if (folder_.make() && make_keys_folder(folder / keys_name)) {
-      auto target = key_file(station.id);
-      std::error_code ignored;
-      if (::rename((folder / legacy_key_name).c_str(), target.c_str()) == 0 ||
-          std::filesystem::exists(target, ignored)) {
-        station.kept = Kept::File;
-        // An older version may have left the file open to others.
-        ::chmod(target.c_str(), 0600);
-      }
+  } else if (legacy_kept == Kept::File && folder_.make()) {
+    if (auto keys = KeysFolder::make(keys_folder())) {
+      // A rename moves a link as a link, and only a regular file counts as
+      // the key file, so a link planted as the older key file is never
+      // followed, nor taken for a key.
+      const std::string name = *key_name(station.id);
+      ::renameat(AT_FDCWD, (folder / legacy_key_name).c_str(), keys->fd(), name.c_str());
+      if (keys->holds(name)) station.kept = Kept::File;
     }
   }
   Book book{.next = 2, .current = station.id, .stations = {station}};
@@ -163,24 +185,13 @@ Result<void> Shelf::put_broken_book_aside() {
 Result<void> Shelf::store(const Book& book) {
   if (auto made = folder_.make(); !made) return std::unexpected(made.error());
   if (auto aside = put_broken_book_aside(); !aside) return aside;
-  const auto& folder = folder_.path();
-  auto temporary = folder / book_temporary_name;
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  auto fail = [&](int error) -> Result<void> {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temporary.c_str());
+  auto cannot_write = [](int error) {
     return std::unexpected("the list of stations could not be written: " + error_text(error));
   };
-  if (fd < 0) return fail(errno);
-  if (auto written = write_all(fd, book_text(book)); !written) return fail(written.error());
-  // On disk before the rename, so that a crash of the machine leaves the old
-  // book or the new one, never a half-written file under the book's name.
-  if (::fsync(fd) != 0) return fail(errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(errno);
-  if (::rename(temporary.c_str(), (folder / book_name).c_str()) != 0) return fail(errno);
-  sync_folder(folder);
+  auto folder = open_folder(folder_.path());
+  if (!folder) return cannot_write(folder.error());
+  auto replaced = replace_file(folder->get(), book_name, book_temporary_name, book_text(book));
+  if (!replaced) return cannot_write(replaced.error().error);
   return {};
 }
 
@@ -190,6 +201,9 @@ Result<KeptStation> Shelf::keep(std::string_view address, std::string_view key) 
   Station* station = station_at(book, address);
   if (!station) {
     std::uint32_t number = book.next == 0 ? 1 : book.next;
+    // The last number is never given, so that the number after every id
+    // in the book is a number too (see read_book).
+    if (number == std::numeric_limits<std::uint32_t>::max()) return std::unexpected("The list of stations is full.");
     book.next = number + 1;
     station = &book.stations.emplace_back();
     station->id = "s" + std::to_string(number);
@@ -198,14 +212,15 @@ Result<KeptStation> Shelf::keep(std::string_view address, std::string_view key) 
 
   Kept place = Kept::Keychain;
   if (keys_.set(address, key)) {
-    ::unlink(key_file(station->id).c_str());
+    remove_key_file(station->id);
   } else {
     place = Kept::File;
+    auto name = key_name(station->id);
+    if (!name) return std::unexpected("the key could not be kept: that station's id cannot name a key file");
     if (auto made = folder_.make(); !made) return std::unexpected(made.error());
-    if (auto made = make_keys_folder(folder_.path() / keys_name); !made) {
-      return std::unexpected(made.error());
-    }
-    if (auto written = write_key_file(key_file(station->id), key); !written) {
+    auto keys = KeysFolder::make(keys_folder());
+    if (!keys) return std::unexpected(keys.error());
+    if (auto written = keys->write(*name, key); !written) {
       return std::unexpected("the key could not be kept: " + written.error());
     }
   }
@@ -226,8 +241,11 @@ Result<KeptStation> Shelf::keep(std::string_view address, std::string_view key) 
 Result<std::string> Shelf::key_of(const Station& station) {
   if (!station.kept) return std::unexpected("this computer is signed out of that station");
   if (*station.kept == Kept::Keychain) return keys_.get(station.url);
-  auto text = read_file(key_file(station.id));
-  if (!text) return std::unexpected("the station's key file cannot be read: " + error_text(text.error()));
+  auto name = key_name(station.id);
+  if (!name) return std::unexpected("this computer is signed out of that station");
+  auto keys = KeysFolder::open(keys_folder());
+  Result<std::string> text = keys ? keys->read(*name) : std::unexpected(keys.error());
+  if (!text) return std::unexpected("the station's key file cannot be read: " + text.error());
   return std::string(trim_white_space(*text));
 }
 
@@ -240,7 +258,7 @@ Result<Left> Shelf::sign_out(std::string_view id) {
   // Both places are cleared whatever the book said, so that no key of a
   // signed-out station is left behind.
   keys_.erase(station->url);
-  ::unlink(key_file(station->id).c_str());
+  remove_key_file(station->id);
   station->kept.reset();
   station->who.reset();
   if (auto stored = store(book); !stored) return std::unexpected(stored.error());

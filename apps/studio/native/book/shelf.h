@@ -75,11 +75,15 @@ class Shelf {
   // Moves the window to the station ("switch" is a word of the language).
   Result<Book> switch_to(std::string_view id);
 
-  std::filesystem::path key_file(std::string_view id) const;
+  // The key file of a station; none for an id of any other form than the
+  // book gives, which could name a file outside the keys folder.
+  std::optional<std::filesystem::path> key_file(std::string_view id) const;
 
  private:
   Book migrate();
   Result<void> put_broken_book_aside();
+  std::filesystem::path keys_folder() const;
+  void remove_key_file(std::string_view id);
 
   BookFolder& folder_;
   KeyStore& keys_;

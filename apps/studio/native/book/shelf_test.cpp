@@ -7,10 +7,14 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "planted.h"
+
 namespace tarnwell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::finishes_in_time;
+using testing::plant_fifo;
 
 // A secret store in memory that can be told to refuse.
 class MemoryKeys : public KeyStore {
@@ -40,7 +44,7 @@ fs::path make_temporary_folder() {
   return ::mkdtemp(pattern.data());
 }
 
-class ShelfTest : public testing::Test {
+class ShelfTest : public ::testing::Test {
  protected:
   ~ShelfTest() override { fs::remove_all(dir); }
 
@@ -360,6 +364,171 @@ TEST_F(ShelfTest, ABrokenBookReadsAsEmptyAndIsKeptAsideAtTheNextStore) {
   // A readable book is simply replaced.
   ASSERT_TRUE(shelf.keep("https://b.example.org", "k"));
   EXPECT_EQ(read("stations.json.broken"), "[]");
+}
+
+TEST_F(ShelfTest, ANewStationNeverTakesTheIdOfOneInTheBook) {
+  // Books the reading rules allow that name no next number, or too small
+  // a one: the next id is one past the highest in the book.
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"stations": [{"id": "s1", "url": "https://a.example.org", "kept": "file"}]})", "s2"},
+      {R"({"next": 0, "stations": [{"id": "s1", "url": "https://a.example.org", "kept": "file"}]})", "s2"},
+      {R"({"next": 2, "stations": [{"id": "s1", "url": "https://a.example.org", "kept": "file"},
+                                  {"id": "s7", "url": "https://c.example.org"}]})", "s8"},
+      // Ids of other forms name no number to step past.
+      {R"({"stations": [{"id": "s1", "url": "https://a.example.org", "kept": "file"},
+                        {"id": "s01x", "url": "https://c.example.org"}]})", "s2"},
+  };
+  keys.refuse = true;
+  for (const auto& [text, id] : cases) {
+    fs::remove_all(dir / "book");
+    write("stations.json", text);
+    write("keys/s1.key", "key-a");
+    auto kept = shelf.keep("https://b.example.org", "key-b");
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(kept->station.id, id) << text;
+    EXPECT_EQ(read("keys/s1.key"), "key-a") << text;
+    Book book = stored();
+    ASSERT_NE(book.find("s1"), nullptr);
+    EXPECT_EQ(shelf.key_of(*book.find("s1")), "key-a") << text;
+  }
+}
+
+TEST_F(ShelfTest, ABookWithNoNumberLeftTakesNoNewStation) {
+  write("stations.json", R"({"stations": [{"id": "s4294967295", "url": "https://a.example.org"}]})");
+  std::string before = read("stations.json");
+  auto kept = shelf.keep("https://b.example.org", "k");
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error(), "The list of stations is full.");
+  EXPECT_EQ(read("stations.json"), before);
+  EXPECT_TRUE(keys.entries.empty());
+  // A station already in the book still takes a new key.
+  EXPECT_TRUE(shelf.keep("https://a.example.org", "k"));
+}
+
+TEST_F(ShelfTest, AnIdThatIsNotTheBooksNamesNoKeyFile) {
+  fs::create_directories(dir / "server");
+  std::ofstream(dir / "server" / "secret.key") << "outside";
+  write("keys/placeholder", "");
+  for (std::string_view id : {"../../server/secret", "s1/../../../server/secret", "", "s", "s01", "s1 ", "S1", "s+1",
+                              "s4294967296"}) {
+    write("stations.json", R"({"current": ")" + std::string(id) + R"(", "stations": [{"id": ")" + std::string(id) +
+                               R"(", "url": "https://a.example.org", "kept": "file"}]})");
+    // Such a station reads as signed out: there is no file its key could be in.
+    Book book = shelf.load();
+    ASSERT_EQ(book.stations.size(), 1u) << id;
+    EXPECT_EQ(book.stations[0].kept, std::nullopt) << id;
+    Station station = book.stations[0];
+    station.kept = Kept::File;
+    EXPECT_EQ(shelf.key_of(station).error(), "this computer is signed out of that station") << id;
+
+    keys.refuse = true;
+    auto kept = shelf.keep("https://a.example.org", "new");
+    ASSERT_FALSE(kept) << id;
+    EXPECT_EQ(kept.error(), "the key could not be kept: that station's id cannot name a key file") << id;
+    keys.refuse = false;
+
+    auto left = shelf.sign_out(id);
+    ASSERT_TRUE(left) << id << ": " << left.error();
+    EXPECT_FALSE(left->held) << id;
+  }
+  std::ifstream in(dir / "server" / "secret.key");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+  EXPECT_EQ(shelf.key_file("s12"), dir / "book" / "keys" / "s12.key");
+}
+
+TEST_F(ShelfTest, AFifoForABookIsAnUnreadableBook) {
+  plant_fifo(path("stations.json"));
+  write("last-station.txt", "https://last.example.org");
+  Book book;
+  ASSERT_TRUE(finishes_in_time(path("stations.json"), [&] { book = shelf.load(); }));
+  ASSERT_EQ(book.stations.size(), 1u);
+  EXPECT_EQ(book.stations[0].url, "https://last.example.org");
+  // The store that follows keeps the FIFO aside and writes a real book.
+  EXPECT_EQ(stored(), book);
+  EXPECT_TRUE(fs::is_fifo(path("stations.json.broken")));
+}
+
+TEST_F(ShelfTest, FifosForTheOlderFilesAreUnreadable) {
+  for (std::string name : {"station.json", "last-station.txt"}) {
+    fs::remove_all(dir / "book");
+    plant_fifo(path(name));
+    Book book{.next = 9};
+    EXPECT_TRUE(finishes_in_time(path(name), [&] { book = shelf.load(); })) << name;
+    EXPECT_EQ(book, Book{}) << name;
+  }
+}
+
+TEST_F(ShelfTest, AKeyFileThatIsNotAFileIsUnreadable) {
+  keys.refuse = true;
+  ASSERT_TRUE(shelf.keep("https://a.example.org", "k"));
+  Station station = stored().stations.at(0);
+  fs::remove(path("keys/s1.key"));
+  plant_fifo(path("keys/s1.key"));
+  Result<std::string> key;
+  ASSERT_TRUE(finishes_in_time(path("keys/s1.key"), [&] { key = shelf.key_of(station); }));
+  ASSERT_FALSE(key);
+  EXPECT_TRUE(key.error().starts_with("the station's key file cannot be read: ")) << key.error();
+
+  // A link to a file elsewhere is not followed.
+  fs::remove(path("keys/s1.key"));
+  std::ofstream(dir / "elsewhere") << "not the key";
+  fs::create_symlink(dir / "elsewhere", path("keys/s1.key"));
+  EXPECT_TRUE(shelf.key_of(station).error().starts_with("the station's key file cannot be read: "));
+}
+
+TEST_F(ShelfTest, ALinkPlantedAsTheTemporaryBookIsNotWrittenThrough) {
+  std::ofstream(dir / "elsewhere") << "untouched";
+  write("stations.json", book_text(Book{}));
+  fs::create_symlink(dir / "elsewhere", path("stations.json.tmp"));
+  ASSERT_TRUE(shelf.keep("https://a.example.org", "k"));
+  std::ifstream in(dir / "elsewhere");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+  EXPECT_EQ(stored().stations.size(), 1u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path("stations.json.tmp"))));
+}
+
+TEST_F(ShelfTest, AKeysFolderThatIsALinkIsNeitherFollowedNorChanged) {
+  fs::create_directories(dir / "elsewhere");
+  ::chmod((dir / "elsewhere").c_str(), 0755);
+  std::ofstream(dir / "elsewhere" / "s1.key") << "outside";
+  write("stations.json",
+        R"({"next": 2, "current": "s1", "stations": [{"id": "s1", "url": "https://a.example.org", "kept": "file"}]})");
+  fs::create_symlink(dir / "elsewhere", path("keys"));
+
+  EXPECT_TRUE(shelf.key_of(stored().stations.at(0)).error().starts_with("the station's key file cannot be read: "));
+  keys.refuse = true;
+  auto kept = shelf.keep("https://a.example.org", "new");
+  ASSERT_FALSE(kept);
+  ASSERT_TRUE(shelf.sign_out("s1"));
+
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), fs::directory_iterator()), 1);
+  std::ifstream in(dir / "elsewhere" / "s1.key");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+  struct stat found;
+  ASSERT_EQ(::stat((dir / "elsewhere").c_str(), &found), 0);
+  EXPECT_EQ(found.st_mode & 07777, 0755u);
+}
+
+TEST_F(ShelfTest, AKeysFolderOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  fs::create_directories(path("keys"));
+  ASSERT_EQ(::chown(path("keys").c_str(), 65534, 65534), 0);
+  keys.refuse = true;
+  auto kept = shelf.keep("https://a.example.org", "k");
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error(), "Operation not permitted");
+  EXPECT_TRUE(fs::is_empty(path("keys")));
+}
+
+TEST_F(ShelfTest, MigrationLeavesALinkedKeyFileAndItsTargetAlone) {
+  std::ofstream(dir / "elsewhere") << "outside";
+  ::chmod((dir / "elsewhere").c_str(), 0644);
+  write("station.json", R"({"url": "https://old.example.org", "kept": "file"})");
+  fs::create_symlink(dir / "elsewhere", path("station.key"));
+  Book book = shelf.load();
+  ASSERT_EQ(book.stations.size(), 1u);
+  EXPECT_EQ(book.stations[0].kept, std::nullopt);
+  EXPECT_EQ(mode("../elsewhere"), 0644u);
 }
 
 TEST_F(ShelfTest, MigratesAnOlderStationWithAKeyFile) {

@@ -55,7 +55,7 @@ Result<StationKey> read_current_and_key(App& app) {
     if (!key) return std::unexpected(key.error());
     StationKey found{*station, std::move(*key)};
     std::vector<std::filesystem::path> sources{book_file(folder)};
-    if (*station->kept == Kept::File) sources.push_back(shelf.key_file(station->id));
+    if (auto file = shelf.key_file(station->id); *station->kept == Kept::File && file) sources.push_back(*file);
     current.keep(found, sources);
     return found;
   });

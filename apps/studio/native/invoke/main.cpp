@@ -26,6 +26,7 @@
 #include "app.h"
 #include "base64.h"
 #include "folders.h"
+#include "json_reader.h"
 #include "registry.h"
 #include "runtime.h"
 #include "station/stations.h"
@@ -178,7 +179,7 @@ int run() {
   std::string text;
   while (std::getline(std::cin, text)) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json line = Json::parse(text, nullptr, false);
+    Json line = read_json(text).value_or(nullptr);
     if (line.is_object() && line.contains("sleep_ms")) {
       auto ms = line["sleep_ms"].is_number_unsigned() ? line["sleep_ms"].get<std::uint64_t>() : 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));

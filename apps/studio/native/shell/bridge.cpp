@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "json_reader.h"
 #include "shell/respond.h"
 
 namespace tarnwell::shell {
@@ -86,12 +87,13 @@ void Bridge::handle(WebKitURISchemeRequest* request, std::string_view command,
     auto type = call.headers.find("content-type");
     call.body_is_json = type != call.headers.end() && type->second.starts_with("application/json");
   } else {
-    call.args = call.body.empty() ? Json::object() : Json::parse(call.body, nullptr, false);
+    auto args = call.body.empty() ? Json::object() : read_json(call.body);
     call.body.clear();
-    if (call.args.is_discarded()) {
+    if (!args) {
       respond_text(request, 400, "the arguments are not JSON");
       return;
     }
+    call.args = std::move(*args);
   }
   call.channels = [page](std::string_view reference) -> std::expected<std::shared_ptr<Channel>, std::string> {
     auto number = channel_number(reference);

@@ -64,8 +64,11 @@ bool is_nearby(const url::Host& host) {
 }
 
 std::expected<std::string, std::string> clean_url(std::string_view text) {
+  // White space before a trailing "/" goes too, so that a cleaned address
+  // cleans to itself and the book never keeps a station under a name with
+  // a space at its end.
   std::string_view address = trim_white_space(text);
-  while (address.ends_with('/')) address.remove_suffix(1);
+  while (address.ends_with('/')) address = trim_white_space(address.substr(0, address.size() - 1));
   auto parsed = url::parse(address);
   if (!parsed) return std::unexpected(not_an_address());
   bool web = parsed->scheme == "https" || parsed->scheme == "http";

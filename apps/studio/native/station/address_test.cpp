@@ -32,6 +32,10 @@ TEST(CleanUrl, KeepsTheTextAsTypedOnceTrimmed) {
       {"http://127.1:9000", "http://127.1:9000"},
       {"http://2130706433", "http://2130706433"},
       {"\xc2\xa0https://station.example.org\xe3\x80\x80", "https://station.example.org"},
+      // White space before a trailing slash goes with it.
+      {" https://station.example.org / ", "https://station.example.org"},
+      {" http://0x7f.19900 / ", "http://0x7f.19900"},
+      {"https://station.example.org/ /\t/", "https://station.example.org"},
   };
   for (const auto& [typed, cleaned] : cases) {
     auto result = clean_url(typed);

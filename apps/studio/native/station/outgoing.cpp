@@ -1,5 +1,7 @@
 #include "station/outgoing.h"
 
+#include <algorithm>
+
 #include "station/address.h"
 #include "text.h"
 #include "url/url.h"
@@ -13,9 +15,23 @@ std::expected<std::string, std::string> origin_of(std::string_view address) {
   return url::parse(*cleaned)->origin();
 }
 
+bool method_token(std::string_view method) {
+  constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
+  return !method.empty() && std::ranges::all_of(method, [&](char c) {
+    bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    return alphanumeric || marks.find(c) != std::string_view::npos;
+  });
+}
+
 std::expected<net::Outgoing, std::string> outgoing(std::string_view address, ToStation request) {
   auto origin = origin_of(address);
   if (!origin) return std::unexpected(origin.error());
+  if (!method_token(request.method)) return std::unexpected("not a method: " + request.method);
+  if (has_control_character(request.path)) return std::unexpected("not a station path: " + request.path);
+  if (has_control_character(request.bearer)) return std::unexpected(std::string(unsendable_key));
+  if (request.content_type && has_control_character(*request.content_type)) {
+    return std::unexpected("not a content type: " + *request.content_type);
+  }
   net::Outgoing built;
   built.method = std::move(request.method);
   built.url = *origin + request.path;

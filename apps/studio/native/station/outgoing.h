@@ -14,6 +14,13 @@
 
 namespace tarnwell {
 
+// Whether a method is a token of HTTP, as the request line needs it.
+bool method_token(std::string_view method);
+
+// Why a key or a sign-in token cannot be sent: it would not stay on its
+// header line.
+inline constexpr std::string_view unsendable_key = "The key has a character that cannot be sent.";
+
 // What a request to a station carries besides the station's address.
 struct ToStation {
   std::string method = "GET";
@@ -39,7 +46,10 @@ std::expected<std::string, std::string> origin_of(std::string_view address);
 // The request to the station at an address: the origin followed by the path,
 // the bearer credential, then the body's media type when there is one. An
 // address that does not pass the address rules gives no request at all, only
-// the rule's sentence: nothing is ever sent to the address text itself.
+// the rule's sentence: nothing is ever sent to the address text itself. Nor
+// is a method that is not a token, or a path, bearer or media type with a
+// control character in it, which could end its line and start a header, or
+// a request, of the sender's choosing: each is refused with its sentence.
 std::expected<net::Outgoing, std::string> outgoing(std::string_view address, ToStation request);
 
 // An answer that sends the client to the station's sign-in page: a redirect

@@ -88,6 +88,37 @@ TEST(Outgoing, AnAddressTheRulesRefuseGivesOnlyTheirSentence) {
   }
 }
 
+TEST(Outgoing, NothingThatWouldEndAHeaderLineIsSent) {
+  // Each of these would end the line it is written on and start a header,
+  // or a request, of its own.
+  const std::pair<ToStation, std::string> cases[] = {
+      {{.path = "/api/v1/carts", .bearer = "KEY\r\nX-Evil: 1"}, "The key has a character that cannot be sent."},
+      {{.path = "/api/v1/carts", .bearer = "KEY\n"}, "The key has a character that cannot be sent."},
+      {{.path = "/api/v1/carts", .bearer = std::string("KEY\0X", 5)}, "The key has a character that cannot be sent."},
+      {{.path = "/api/v1/carts", .bearer = "KEY\x7f"}, "The key has a character that cannot be sent."},
+      {{.path = "/api/v1/carts", .bearer = "KEY\tX"}, "The key has a character that cannot be sent."},
+      {{.method = "GET\r\nX-Evil: 1", .path = "/api/v1/carts", .bearer = "KEY"}, "not a method: GET\r\nX-Evil: 1"},
+      {{.method = "GE T", .path = "/api/v1/carts", .bearer = "KEY"}, "not a method: GE T"},
+      {{.method = "", .path = "/api/v1/carts", .bearer = "KEY"}, "not a method: "},
+      {{.path = "/api/v1/carts", .bearer = "KEY", .content_type = "text/plain\r\nX-Evil: 1"},
+       "not a content type: text/plain\r\nX-Evil: 1"},
+      {{.path = "/api/v1/carts HTTP/1.1\r\nX-Evil: 1", .bearer = "KEY"},
+       "not a station path: /api/v1/carts HTTP/1.1\r\nX-Evil: 1"},
+  };
+  for (const auto& [to_station, sentence] : cases) {
+    auto request = outgoing("http://127.0.0.1:4000", to_station);
+    ASSERT_FALSE(request) << sentence;
+    EXPECT_EQ(request.error(), sentence);
+  }
+  // Spaces and text beyond ASCII end no line.
+  auto request = outgoing("http://127.0.0.1:4000", {.path = "/api/v1/carts",
+                                                    .bearer = "KEY\u00e9",
+                                                    .content_type = "text/plain; charset=\"utf-8\""});
+  ASSERT_TRUE(request) << request.error();
+  EXPECT_EQ(request->headers, (std::vector<std::string>{"Authorization: Bearer KEY\u00e9",
+                                                        "Content-Type: text/plain; charset=\"utf-8\""}));
+}
+
 TEST(SignInEnded, IsARedirectToTheSignInPage) {
   const std::tuple<int, std::optional<std::string>, bool> cases[] = {
       {302, "/login", true},

@@ -7,6 +7,7 @@
 
 #include "book/work.h"
 #include "station/outgoing.h"
+#include "station/relay_rules.h"
 #include "station/stations.h"
 #include "text.h"
 
@@ -16,36 +17,6 @@ namespace {
 
 constexpr std::string_view login_ended_body = R"({"error":"Your sign-in has ended. Sign in again."})";
 constexpr std::string_view end_message = R"({"end":true})";
-
-bool method_token(std::string_view method) {
-  constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
-  if (method.empty()) return false;
-  for (char c : method) {
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!letter && marks.find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
-
-// Control characters and white space of every kind, which a path must not hold.
-bool refused_in_path(char32_t c) {
-  return c <= 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Decodes UTF-8 leniently: a byte that starts no valid sequence stands for itself.
-template <class Visit>
-void each_code_point(std::string_view text, Visit visit) {
-  for (std::size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + length > text.size()) length = 1;
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (std::size_t j = 1; j < length; ++j) c = (c << 6) | (static_cast<unsigned char>(text[i + j]) & 0x3F);
-    visit(c);
-    i += length;
-  }
-}
 
 Json head_json(std::uint32_t id, int status, std::string_view text, std::optional<std::string> type) {
   Json head;
@@ -74,41 +45,19 @@ struct Relayed {
   std::function<void()> caught_up;  // resumes the held transfer
 };
 
-}  // namespace
-
-std::optional<std::string> header(const Headers& headers, std::string_view name) {
+// A relay header's value exactly as the page sent it, if it sent one.
+std::optional<std::string> sent(const Headers& headers, std::string_view name) {
   auto found = headers.find(std::string(name));
-  if (found == headers.end() || !visible_ascii(found->second)) return std::nullopt;
+  if (found == headers.end()) return std::nullopt;
   return found->second;
 }
 
-bool clean_path(std::string_view path) {
-  if (path == "/health") return true;
-  if (!path.starts_with("/api/")) return false;
-  if (path.find("..") != std::string_view::npos) return false;
-  if (path.find_first_of("#\\") != std::string_view::npos) return false;
-  bool refused = false;
-  each_code_point(path, [&](char32_t c) { refused = refused || refused_in_path(c); });
-  return !refused;
-}
+}  // namespace
 
-std::expected<std::string, std::string> request_bytes(std::string_view payload, bool is_json) {
-  if (!is_json) return std::string(payload);
-  Json value = Json::parse(payload, nullptr, false);
-  if (value.is_discarded()) return std::unexpected("the request body is not JSON");
-  if (value.is_null()) return std::string();
-  if (value.is_array()) {
-    std::string bytes;
-    bytes.reserve(value.size());
-    for (const auto& element : value) {
-      if (!element.is_number_integer() || element.get<std::int64_t>() < 0 || element.get<std::int64_t>() > 255) {
-        return std::unexpected("a request body that is not bytes");
-      }
-      bytes += static_cast<char>(element.get<int>());
-    }
-    return bytes;
-  }
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::optional<std::string> header(const Headers& headers, std::string_view name) {
+  auto value = sent(headers, name);
+  if (!value || !visible_ascii(*value)) return std::nullopt;
+  return value;
 }
 
 std::string_view status_text(int status) {
@@ -146,7 +95,9 @@ Answer relay(Request& request, App& app) {
   if (!named) return std::unexpected("The request names no station.");
   if (*named != station->station.id) return std::unexpected("This window has moved to another station.");
 
-  std::string method = header(request.headers, "x-station-method").value_or("GET");
+  // The method and the media type are judged as the page sent them, so that
+  // one that would end its line is refused rather than read as absent.
+  std::string method = sent(request.headers, "x-station-method").value_or("GET");
   for (char& c : method) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -166,7 +117,7 @@ Answer relay(Request& request, App& app) {
   auto to_station = outgoing(station->station.url, {.method = std::move(method),
                                                      .path = std::move(path),
                                                      .bearer = station->key,
-                                                     .content_type = header(request.headers, "x-station-content-type"),
+                                                     .content_type = sent(request.headers, "x-station-content-type"),
                                                      .body = std::move(*body)});
   if (!to_station) return std::unexpected(to_station.error());
 

@@ -15,14 +15,6 @@ namespace tarnwell {
 // A relay header's value, present only when made of visible ASCII and tabs.
 std::optional<std::string> header(const Headers& headers, std::string_view name);
 
-// Whether a path (with its query) may be relayed to the station.
-bool clean_path(std::string_view path);
-
-// The request body from the call's payload: raw bytes as they are, or from
-// JSON: null is no body, an array of byte values those bytes, any other
-// value its compact text.
-std::expected<std::string, std::string> request_bytes(std::string_view payload, bool is_json);
-
 // The standard reason phrase of a status, or empty text.
 std::string_view status_text(int status);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 
 #include "net/test_server.h"
 #include "test_app.h"
@@ -111,6 +112,10 @@ TEST_F(RelayTest, RefusesBadRequestsBeforeAnythingIsSent) {
       // A value that is not visible ASCII counts as absent.
       {with("x-station-id", id + "\x01"), "", false, "The request names no station."},
       {with("x-station-method", "GE T"), "", false, "not a method: GE T"},
+      // A method that would end its line is refused as it was sent, not read as absent and sent as GET.
+      {with("x-station-method", "get\r\nX-Evil: 1"), "", false, "not a method: GET\r\nX-EVIL: 1"},
+      {with("x-station-content-type", "text/plain\r\nX-Evil: 1"), "", false,
+       "not a content type: text/plain\r\nX-Evil: 1"},
       {with("x-station-path", "/api/../secret"), "", false, "not a station path: /api/../secret"},
       {with("x-station-path", "/metrics"), "", false, "not a station path: /metrics"},
       {without("x-station-path"), "", false, "not a station path: "},
@@ -123,6 +128,17 @@ TEST_F(RelayTest, RefusesBadRequestsBeforeAnythingIsSent) {
     ASSERT_FALSE(answer.has_value()) << sentence;
     EXPECT_EQ(answer.error(), sentence);
   }
+  EXPECT_EQ(connections.load(), 0);
+}
+
+TEST_F(RelayTest, AKeyThatWouldEndItsHeaderLineIsNeverSent) {
+  std::atomic<int> connections = 0;
+  Server server([&](Connection&) { ++connections; });
+  std::string id = keep(server);
+  std::ofstream(shell.config / "keys" / (id + ".key"), std::ios::trunc) << "KEY\r\nX-Evil: 1";
+  auto answer = fetch(relay(id, "GET", "/api/v1/studio"));
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "The key has a character that cannot be sent.");
   EXPECT_EQ(connections.load(), 0);
 }
 
@@ -345,28 +361,6 @@ TEST_F(RelayTest, TheKeyReachesNoAnswerMessageOrSentence) {
   seen.push_back(call("stations_list")->dump());
   for (const auto& text : seen) EXPECT_EQ(text.find(station_key), std::string::npos) << text;
   EXPECT_GE(seen.size(), 10u);
-}
-
-TEST(RequestBytes, ReadsEachFormOfThePayload) {
-  EXPECT_EQ(request_bytes("raw \xff bytes", false), "raw \xff bytes");
-  EXPECT_EQ(request_bytes("null", true), "");
-  EXPECT_EQ(request_bytes("[104, 105]", true), "hi");
-  EXPECT_EQ(request_bytes(R"({"b": 1, "a": [1, 2]})", true), R"({"b":1,"a":[1,2]})");
-  EXPECT_EQ(request_bytes("\"text\"", true), "\"text\"");
-  for (const char* bad : {"[256]", "[-1]", "[1.5]", "[\"a\"]"}) {
-    EXPECT_EQ(request_bytes(bad, true), std::unexpected(std::string("a request body that is not bytes"))) << bad;
-  }
-}
-
-TEST(CleanPath, AcceptsOnlyStationApiPaths) {
-  for (const char* good : {"/health", "/api/v1/studio", "/api/v1/shows?week=2026-12-14&x=%20", "/api/"}) {
-    EXPECT_TRUE(clean_path(good)) << good;
-  }
-  for (const char* bad : {"", "/", "/health?x", "/api", "/apix/", "/api/v1/../admin", "/api/a b", "/api/a#b",
-                          "/api/a\\b", "/api/\t", "/api/\x7f", "/api/\xc2\x85", "/api/\xc2\xa0", "/api/\xe3\x80\x80",
-                          "/api/\xe2\x80\xa8", "/metrics", "api/v1"}) {
-    EXPECT_FALSE(clean_path(bad)) << bad;
-  }
 }
 
 TEST(StatusText, GivesTheStandardPhrase) {

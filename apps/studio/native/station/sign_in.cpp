@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "book/work.h"
+#include "json_reader.h"
 #include "station/outgoing.h"
 #include "station/stations.h"
 #include "text.h"
@@ -46,20 +47,16 @@ Result<Json> keep_sign_in(App& app, std::string_view address, const SignInAnswer
                           std::string_view refusal) {
   if (answer.sign_in_ended) return std::unexpected(std::string(refusal));
   if (answer.status != 201) return std::unexpected(refusal_text(answer.status, answer.body));
-  Json body = Json::parse(answer.body, nullptr, false);
-  if (body.is_discarded()) return std::unexpected("The station's answer was not understood.");
-  auto token = body.is_object() ? body.find("token") : body.end();
-  if (!body.is_object() || token == body.end() || !token->is_string() ||
-      !token->get_ref<const std::string&>().starts_with(sign_in_prefix)) {
-    return std::unexpected("The station's answer had no sign-in in it.");
-  }
-  auto info = save(app, address, token->get<std::string>());
+  // The whole answer is read before its token is kept, so that nothing of
+  // an answer the program cannot use is kept.
+  auto given = read_sign_in(answer.body);
+  if (!given) return std::unexpected(given.error());
+  auto info = save(app, address, given->token);
   if (!info) return std::unexpected(info.error());
   Json signed_in;
   signed_in["station"] = info_json(*info);
-  signed_in["account"] = body.contains("account") ? body["account"] : Json(nullptr);
-  auto expires = body.find("expires_ms");
-  signed_in["expires_ms"] = expires != body.end() && expires->is_number_unsigned() ? expires->get<std::uint64_t>() : 0;
+  signed_in["account"] = std::move(given->account);
+  signed_in["expires_ms"] = given->expires_ms;
   return signed_in;
 }
 
@@ -109,10 +106,9 @@ Result<Json> finish_with_code(App& app, std::string_view address, std::string_vi
 }
 
 std::string refusal_text(int status, std::string_view body) {
-  Json parsed = Json::parse(body, nullptr, false);
-  if (parsed.is_object()) {
-    auto error = parsed.find("error");
-    if (error != parsed.end() && error->is_string()) return error->get<std::string>();
+  if (auto parsed = read_json(body); parsed && parsed->is_object()) {
+    auto error = parsed->find("error");
+    if (error != parsed->end() && error->is_string()) return error->get<std::string>();
   }
   if (status == 404 || status == 405) return "That station does not offer staff sign-in yet: use its station key.";
   return "The station answered " + std::to_string(status) + ".";

@@ -9,12 +9,9 @@
 #include "app.h"
 #include "book/shelf.h"
 #include "command.h"
+#include "station/sign_in_answer.h"
 
 namespace tarnwell {
-
-// The station marks the sign-in tokens it issues with this prefix; any other
-// key is a station key, which is only ever forgotten locally.
-inline constexpr std::string_view sign_in_prefix = "tsi_";
 
 // The status with which the station at an address answers a key: a
 // redirect to the sign-in page counts as 401. Nothing is stored.

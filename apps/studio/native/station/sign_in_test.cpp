@@ -83,6 +83,12 @@ TEST_F(SignInTest, RefusalsSayWhyAndStoreNothing) {
       {answer(201, R"({"token":"abc"})"), "The station's answer had no sign-in in it."},
       {answer(201, R"({"token":7})"), "The station's answer had no sign-in in it."},
       {answer(201, "not json"), "The station's answer was not understood."},
+      // Nothing of an answer the program cannot read whole is kept, not even its token.
+      {answer(201, R"({"token":"tsi_abc","account":)" + std::string(50000, '[') + std::string(50000, ']') + "}"),
+       "The station's answer was not understood."},
+      // A token that would end its header line and start another is never sent.
+      {answer(201, R"({"token":"tsi_abc\r\nX-Evil: 1"})"), "The station's answer was not understood."},
+      {answer(201, R"({"token":"tsi_abc\u0000"})"), "The station's answer was not understood."},
       {answer(302, "", "Location: /elsewhere\r\n"), "The station answered 302."},
   };
   for (const auto& [reply, sentence] : cases) {

@@ -14,10 +14,16 @@ namespace tarnwell {
 
 namespace {
 
-// Creates the file afresh for writing. A symbolic link standing at the path
-// is refused rather than followed, so the write cannot land elsewhere.
+// Creates the file afresh for writing: whatever stands at the path, a stale
+// copy, a link or a FIFO, is removed first, so that the write neither lands
+// elsewhere nor waits for a reader. The error number is left in errno.
 int create(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  auto created = create_fresh(AT_FDCWD, path.string(), 0600);
+  if (!created) {
+    errno = created.error();
+    return -1;
+  }
+  return created->release();
 }
 
 // Gives the new file its permissions and makes it durable, then closes it;

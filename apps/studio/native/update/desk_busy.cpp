@@ -4,6 +4,7 @@
 
 #include "book/work.h"
 #include "command.h"
+#include "json_reader.h"
 #include "station/outgoing.h"
 #include "station/stations.h"
 
@@ -16,8 +17,9 @@ constexpr auto desk_busy_limit = std::chrono::seconds(5);
 }  // namespace
 
 std::optional<std::string> strips_open(std::string_view studio_view) {
-  Json view = Json::parse(studio_view, nullptr, false);
-  if (!view.is_object()) return std::nullopt;
+  auto read = read_json(studio_view);
+  if (!read || !read->is_object()) return std::nullopt;
+  const Json& view = *read;
   auto desk = view.find("desk");
   auto sources = view.find("sources");
   if (desk == view.end() || !desk->is_object() || sources == view.end() || !sources->is_array()) return std::nullopt;

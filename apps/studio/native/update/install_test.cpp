@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "planted.h"
 #include "update/test_update.h"
 
 namespace tarnwell {
@@ -43,6 +44,24 @@ TEST_F(UpdateTest, FindsDownloadsAndInstallsAnUpdateKeepingTheVersionThatRan) {
   // The package went into place; nothing is left to install twice.
   EXPECT_EQ(call("update_install").error(), "the update has not been downloaded");
   EXPECT_EQ(expect_ok(call("update_check"))["previous"], "1.1.0");
+}
+
+TEST_F(UpdateTest, WhatIsPlantedAsTheStagedCopyNeitherHoldsNorTakesTheInstall) {
+  ready_to_install();
+  fs::create_directories(data());
+  write(data() / "elsewhere", "untouched");
+  fs::create_symlink(data() / "elsewhere", data() / "previous.AppImage.tmp");
+  EXPECT_EQ(expect_ok(call("update_install")), Json(nullptr));
+  EXPECT_EQ(read(data() / "elsewhere"), "untouched");
+  EXPECT_EQ(read(data() / "previous.AppImage"), old_program);
+
+  // A FIFO would hold the writer of the staged copy until a reader came.
+  ready_to_install();
+  plant_fifo(data() / "previous.AppImage.tmp");
+  Answer installed;
+  ASSERT_TRUE(finishes_in_time(data() / "previous.AppImage.tmp", [&] { installed = call("update_install"); }));
+  EXPECT_EQ(expect_ok(installed), Json(nullptr));
+  EXPECT_EQ(read(data() / "previous.AppImage"), new_program);
 }
 
 TEST_F(UpdateTest, InstallAndRollbackWaitUntilNothingIsOpenOnTheDesk) {

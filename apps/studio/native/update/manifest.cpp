@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "command.h"
+#include "json_reader.h"
 #include "url/url.h"
 
 namespace tarnwell {
@@ -130,12 +131,9 @@ std::expected<std::string, std::string> secure_address(std::string_view text, st
 }
 
 std::expected<Release, std::string> read_manifest(std::string_view text, std::span<const std::string> platforms) {
-  Json manifest;
-  try {
-    manifest = Json::parse(text);
-  } catch (const Json::exception& error) {
-    return std::unexpected(unreadable(error.what()));
-  }
+  auto read = read_json(text);
+  if (!read) return std::unexpected(unreadable(read.error()));
+  const Json& manifest = *read;
   if (!manifest.is_object()) return std::unexpected(unreadable("the answer is not a JSON object"));
 
   Release release;

@@ -83,6 +83,21 @@ TEST(Manifest, RefusesAManifestItCannotUse) {
   EXPECT_EQ(single.error(), "the platform `linux-x86_64` was not found in the response `platforms` object");
 }
 
+TEST(Manifest, RefusesAManifestNestedTooDeep) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string tail = R"(,"url":"https://u.example/p","signature":"S"})";
+  const std::string too_deep[] = {
+      R"({"version":"1.2.0","pub_date":)" + nested(300000) + tail,
+      R"({"version":"1.2.0","extra":)" + nested(128) + tail,
+  };
+  for (const auto& text : too_deep) {
+    auto release = read_manifest(text, appimage_names);
+    ASSERT_FALSE(release.has_value()) << text.substr(0, 40);
+    EXPECT_TRUE(release.error().starts_with("failed to deserialize update response: ")) << release.error();
+  }
+  EXPECT_TRUE(read_manifest(R"({"version":"1.2.0","extra":)" + nested(127) + tail, appimage_names).has_value());
+}
+
 TEST(Manifest, ReadsRfc3339Dates) {
   const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
       {"1970-01-01T00:00:00Z", 0},

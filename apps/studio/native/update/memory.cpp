@@ -1,11 +1,8 @@
 #include "update/memory.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "command.h"
 #include "files.h"
+#include "json_reader.h"
 
 namespace tarnwell {
 
@@ -26,9 +23,9 @@ Json or_null(const std::optional<std::string>& value) {
 Memory read_memory(const std::filesystem::path& folder) {
   auto text = read_file(folder / memory_file);
   if (!text) return {};
-  Json json = Json::parse(*text, nullptr, false);
-  if (!json.is_object()) return {};
-  return {text_or_null(json, "previous"), text_or_null(json, "skip")};
+  auto json = read_json(*text);
+  if (!json || !json->is_object()) return {};
+  return {text_or_null(*json, "previous"), text_or_null(*json, "skip")};
 }
 
 std::expected<void, std::string> save_memory(const std::filesystem::path& folder, const Memory& memory) {
@@ -39,29 +36,17 @@ std::expected<void, std::string> save_memory(const std::filesystem::path& folder
   Json json;
   json["previous"] = or_null(memory.previous);
   json["skip"] = or_null(memory.skip);
-  std::string text = json.dump();
 
   auto temporary = folder / memory_temporary;
-  auto cannot_write = [&](int number) {
-    return std::unexpected("cannot write " + temporary.string() + ": " + error_text(number));
-  };
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return cannot_write(errno);
-  auto written = write_all(fd, text);
-  int number = written ? 0 : written.error();
-  if (written && ::fsync(fd) != 0) number = errno;
-  if (::close(fd) != 0 && number == 0) number = errno;
-  if (number != 0) {
-    ::unlink(temporary.c_str());
-    return cannot_write(number);
-  }
   auto target = folder / memory_file;
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    int failure = errno;
-    ::unlink(temporary.c_str());
-    return std::unexpected("cannot replace " + target.string() + ": " + error_text(failure));
+  auto opened = open_folder(folder);
+  if (!opened) return std::unexpected("cannot write " + temporary.string() + ": " + error_text(opened.error()));
+  auto replaced = replace_file(opened->get(), std::string(memory_file), std::string(memory_temporary), json.dump());
+  if (!replaced) {
+    const auto& failure = replaced.error();
+    return std::unexpected((failure.renaming ? "cannot replace " + target.string() : "cannot write " + temporary.string()) +
+                           ": " + error_text(failure.error));
   }
-  sync_folder(folder);
   return {};
 }
 

@@ -25,9 +25,6 @@ enum class EncodeSet : uint8_t {
 void append_encoded(std::string& out, unsigned char c, EncodeSet set);
 void append_encoded(std::string& out, std::string_view bytes, EncodeSet set);
 
-// "%XX" becomes the byte it names; a '%' without two hex digits stays as is.
-std::string percent_decode(std::string_view text);
-
 bool is_valid_utf8(std::string_view bytes);
 // Replaces each ill-formed sequence with U+FFFD the way the Encoding
 // standard's UTF-8 decoder does: one replacement per maximal bad subpart.

@@ -74,6 +74,10 @@ struct Url {
 // Parses input, resolving it against base when it is relative.
 std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 
+// The standard's "percent-decode": each "%" followed by two hex digits
+// becomes the byte they name; any other "%" stays as it is.
+std::string percent_decode(std::string_view text);
+
 // The port a scheme uses when a URL names none: 80 for http and ws, 443 for
 // https and wss, 21 for ftp; nothing for other schemes.
 std::optional<uint16_t> default_port(std::string_view scheme);
