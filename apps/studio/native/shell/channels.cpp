@@ -58,10 +58,13 @@ void deliver_to(WebKitWebView* view, unsigned id, bool bytes, const std::string&
   g_variant_dict_insert(&arguments, "id", "u", id);
   g_variant_dict_insert(&arguments, "kind", "s", bytes ? "bytes" : "json");
   g_variant_dict_insert_value(&arguments, "data", g_variant_new_string(data.c_str()));
+  // The view only reads the arguments: this reference is what frees them,
+  // and with them the message's copy.
+  GVariant* held = g_variant_ref_sink(g_variant_dict_end(&arguments));
   // The page has taken the message when its call has run, not when the call
   // was queued: counting from here is what keeps a fast sender in step.
   webkit_web_view_call_async_javascript_function(
-      view, deliver_script, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+      view, deliver_script, -1, held, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* taken = static_cast<std::function<void()>*>(data);
         GError* error = nullptr;
@@ -72,6 +75,7 @@ void deliver_to(WebKitWebView* view, unsigned id, bool bytes, const std::string&
         delete taken;
       },
       new std::function<void()>(std::move(taken)));
+  g_variant_unref(held);
 }
 
 }  // namespace
