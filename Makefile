@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: deps build test demo bench clean
+.PHONY: deps build test demo bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -23,6 +23,13 @@ demo: build
 
 bench: build
 	bench/run $(BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each, one after another; `make test`
+# runs them for a few seconds only. What they find stays in $(BUILD), and
+# an input that breaks a promise is kept there and named in the output.
+FUZZ_SECONDS ?= 600
+fuzz: build
+	cd $(BUILD) && TARNWELL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz --output-on-failure --timeout $$(($(FUZZ_SECONDS) + 300))
 
 clean:
 	rm -rf $(BUILD) apps/studio/ui/dist
