@@ -8,14 +8,14 @@ namespace tarnwell::shell {
 
 namespace {
 
-// Queued bytes merge into one message up to this size: past it, a message's
-// own cost in the page outweighs what one call costs, and the page would
-// wait longer for its first bytes.
-constexpr std::size_t message_limit = 1 << 20;
-// Calls of one channel on their way to the page at once: with two, the page
-// has the next message in hand while it reads one, and what comes meanwhile
-// waits to be merged.
-constexpr int calls_limit = 2;
+// Queued bytes merge into one message up to this size. Past it a message's
+// own cost outweighs what one call costs: each copy of a larger one on its
+// way through the view lands on fresh pages that fault in one by one.
+constexpr std::size_t message_limit = 256 << 10;
+// Calls of one channel on their way to the page at once: enough that the
+// page has the next messages in hand while it reads one, and what comes
+// meanwhile waits to be merged.
+constexpr int calls_limit = 4;
 // A sender is behind when this many of its bytes are not yet taken by the
 // page, and goes on once the page has brought them down to half as many.
 constexpr std::size_t unread_limit = 4 << 20;
@@ -52,12 +52,22 @@ struct Message {
   }
 };
 
-void deliver_to(WebKitWebView* view, unsigned id, bool bytes, const std::string& data, std::function<void()> taken) {
+// The message as a string argument. Base64 is ASCII, so a message of bytes
+// is handed over as it is, neither checked nor copied again; JSON text is
+// checked, as the view requires valid UTF-8.
+GVariant* text_argument(bool bytes, std::string data) {
+  if (!bytes) return g_variant_new_string(data.c_str());
+  auto* text = new std::string(std::move(data));
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE,
+                                 [](gpointer text) { delete static_cast<std::string*>(text); }, text);
+}
+
+void deliver_to(WebKitWebView* view, unsigned id, bool bytes, std::string data, std::function<void()> taken) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "id", "u", id);
   g_variant_dict_insert(&arguments, "kind", "s", bytes ? "bytes" : "json");
-  g_variant_dict_insert_value(&arguments, "data", g_variant_new_string(data.c_str()));
+  g_variant_dict_insert_value(&arguments, "data", text_argument(bytes, std::move(data)));
   // The view only reads the arguments: this reference is what frees them,
   // and with them the message's copy.
   GVariant* held = g_variant_ref_sink(g_variant_dict_end(&arguments));
@@ -109,7 +119,7 @@ class PageChannel : public Channel {
 
 PageLink::PageLink(WebKitWebView* view)
     : deliver_([view](unsigned id, bool bytes, std::string data, std::function<void()> taken) {
-        deliver_to(view, id, bytes, data, std::move(taken));
+        deliver_to(view, id, bytes, std::move(data), std::move(taken));
       }) {}
 
 void PageLink::page_changed() {

@@ -84,18 +84,22 @@ TEST_F(SlowPage, PiecesThatWaitTogetherGoOutAsOneMessageInOrder) {
   }
   ASSERT_TRUE(channel->send_json(R"({"end":true})"));
   turn();
-  // 1.6 MiB waited for one turn: two messages of at most 1 MiB, not a
-  // hundred of 16 KiB. The closing message waits behind them.
-  ASSERT_EQ(calls.size(), 2u);
+  // 1.6 MiB waited for one turn: a few large messages, not a hundred of
+  // 16 KiB, and the closing message waits behind them.
+  ASSERT_FALSE(calls.empty());
+  EXPECT_LE(calls.size(), 8u);
   for (const auto& call : calls) {
     EXPECT_TRUE(call.bytes);
-    EXPECT_LE(call.data.size(), 1u << 20);
+    EXPECT_GE(call.data.size(), 64u << 10);
   }
-  run_all();
-  turn();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_FALSE(calls[2].bytes);
-  EXPECT_EQ(calls[2].data, R"({"end":true})");
+  // As the page takes them the rest follows, the closing message last.
+  for (int turns = 0; turns < 20 && calls.back().bytes; ++turns) {
+    run_all();
+    turn();
+  }
+  EXPECT_LE(calls.size(), 12u);
+  EXPECT_FALSE(calls.back().bytes);
+  EXPECT_EQ(calls.back().data, R"({"end":true})");
   EXPECT_EQ(bytes_of(4), sent);
 }
 
