@@ -41,7 +41,7 @@
 
 import { spawn, execFile, type ChildProcess } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { Agent, createServer, request, type Server } from 'node:http';
+import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -49,6 +49,8 @@ import { promisify } from 'node:util';
 import { startApp, type Driver } from '../tests/e2e/app/webdriver';
 import { Invoke } from '../tests/e2e/support/invoke';
 import { startStation } from '../tests/e2e/support/station';
+import { frontOf } from './front';
+import { PAGE_RELAY } from './page-relay';
 
 const build = resolve(process.argv[2] ?? 'build');
 const native = join(build, 'apps/studio/native');
@@ -56,7 +58,6 @@ const SAMPLES = Number(process.env.BENCH_SAMPLES ?? 300);
 const WARM_UP = 30;
 const BLOCK = 25;
 const STUDIO = '/api/v1/studio';
-const APP_ORIGIN = 'tarnwell://studio.invalid';
 const GOAL_MEDIAN_MS = 1;
 const GOAL_P95_MS = 2;
 
@@ -74,46 +75,21 @@ interface Front {
   server: Server;
 }
 
-// The simulated station lets only pages on this computer's http origins read
-// its answers across origins, and the app's page is on its own scheme. This
-// small front passes every request through to the station unchanged and adds
-// the cross-origin headers for the app's page, with a preflight kept for the
-// whole run. The relay is pointed at the same front, so both sides pay the
-// same extra hop. It notes the arrival of every request that names a block.
+// The front before the station (front.ts) also notes the arrival of every
+// request that names a block.
 async function startFront(station: string): Promise<Front> {
-  const target = new URL(station);
-  const agent = new Agent({ keepAlive: true });
   const arrivals = new Map<string, bigint[]>();
-  const server = createServer((req, res) => {
-    const block = new URL(req.url ?? '/', 'http://front').searchParams.get('block');
-    if (block !== null && req.method === 'GET') {
-      const times = arrivals.get(block) ?? [];
-      times.push(process.hrtime.bigint());
-      arrivals.set(block, times);
-    }
-    if (req.headers.origin === APP_ORIGIN) {
-      res.setHeader('Access-Control-Allow-Origin', APP_ORIGIN);
-      res.setHeader('Access-Control-Allow-Headers', 'Authorization, Content-Type');
-      res.setHeader('Access-Control-Max-Age', '600');
-    }
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204);
-      res.end();
-      return;
-    }
-    const onward = request(
-      { host: target.hostname, port: target.port, method: req.method, path: req.url, headers: req.headers, agent },
-      (answer) => {
-        res.writeHead(answer.statusCode ?? 502, answer.headers);
-        answer.pipe(res);
-      },
-    );
-    onward.on('error', () => {
-      res.writeHead(502);
-      res.end();
-    });
-    req.pipe(onward);
-  });
+  const server = createServer(
+    frontOf(station, (req) => {
+      const block = new URL(req.url ?? '/', 'http://front').searchParams.get('block');
+      if (block !== null && req.method === 'GET') {
+        const times = arrivals.get(block) ?? [];
+        times.push(process.hrtime.bigint());
+        arrivals.set(block, times);
+      }
+      return false;
+    }),
+  );
   server.listen(0, '127.0.0.1');
   await new Promise((ready) => server.once('listening', ready));
   return { url: `http://127.0.0.1:${(server.address() as AddressInfo).port}`, arrivals, server };
@@ -123,57 +99,7 @@ async function startFront(station: string): Promise<Front> {
 // kind, each request naming the block in its query, which the station
 // ignores.
 const PROBE = `(() => {
-  const hook = window.__tarnwell;
-  const platformDeliver = hook.deliver;
-  const mine = new Map();
-  // Far above the interface's own channel numbers, which count up from 1.
-  let nextChannel = 2000000000;
-  hook.deliver = (id, kind, data) => {
-    const take = mine.get(Number(id));
-    if (!take) return platformDeliver(id, kind, data);
-    take(kind, data);
-    return true;
-  };
-  const bytesOf = (data) => {
-    const text = atob(data);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  };
-
-  async function relayed(stationId, path) {
-    const id = nextChannel++;
-    let controller;
-    const waiting = [];
-    let head = null;
-    const handle = (kind, data) => {
-      if (kind === 'bytes') return controller.enqueue(bytesOf(data));
-      mine.delete(id);
-      const end = JSON.parse(data);
-      if (end.error) controller.error(new Error(end.error));
-      else controller.close();
-    };
-    mine.set(id, (kind, data) => (head ? handle(kind, data) : waiting.push([kind, data])));
-    const answer = await fetch('/ipc/station_fetch', {
-      method: 'POST',
-      headers: {
-        'x-station-id': stationId,
-        'x-station-method': 'GET',
-        'x-station-path': path,
-        'x-station-channel': '__CHANNEL__:' + id,
-      },
-      body: new Uint8Array(0),
-    });
-    const text = await answer.text();
-    if (answer.status !== 200) throw new Error(text);
-    head = JSON.parse(text);
-    const body = new ReadableStream({ start: (c) => { controller = c; } });
-    for (const [kind, data] of waiting.splice(0)) handle(kind, data);
-    const headers = new Headers();
-    if (head.content_type) headers.set('content-type', head.content_type);
-    return studio(new Response(body, { status: head.status, statusText: head.status_text, headers }));
-  }
-
+${PAGE_RELAY}
   async function direct(address, key) {
     return studio(await fetch(address, { headers: { Authorization: 'Bearer ' + key }, cache: 'no-store' }));
   }
@@ -186,7 +112,7 @@ const PROBE = `(() => {
   window.__relayBench = async (kind, count, station, block) => {
     const path = station.path + '?block=' + block;
     for (let i = 0; i < count; i++) {
-      const snapshot = kind === 'relay' ? await relayed(station.id, path) : await direct(station.url + path, station.key);
+      const snapshot = kind === 'relay' ? await studio(await relayed(station.id, path)) : await direct(station.url + path, station.key);
       if (typeof snapshot.now_ms !== 'number') throw new Error('the answer is not a studio snapshot');
     }
     return count;

@@ -5,9 +5,10 @@
 // machine; the report gives medians and the app's ratio to the baseline.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { descendants, pssKiB } from './processes';
 
 const build = resolve(process.argv[2] ?? 'build');
 const runs = Number(process.env.BENCH_RUNS ?? 7);
@@ -16,30 +17,6 @@ const script = resolve('bench/paint-report.js');
 interface Sample {
   ms: number;
   pssKiB: number;
-}
-
-function children(pid: number): number[] {
-  const all: number[] = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (parent === pid) all.push(Number(entry));
-    } catch {
-      // The process ended while the list was read.
-    }
-  }
-  return all.flatMap((child) => [child, ...children(child)]);
-}
-
-function pss(pid: number): number {
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
 }
 
 async function measure(program: string, env: Record<string, string>): Promise<Sample> {
@@ -56,8 +33,8 @@ async function measure(program: string, env: Record<string, string>): Promise<Sa
   });
   // Give the processes a moment to settle after the first frame.
   await new Promise((r) => setTimeout(r, 1000));
-  const tree = [child.pid!, ...children(child.pid!)];
-  const pssKiB = tree.reduce((sum, pid) => sum + pss(pid), 0);
+  const tree = [child.pid!, ...descendants(child.pid!)];
+  const pss = tree.reduce((sum, pid) => sum + pssKiB(pid), 0);
   for (const pid of tree.reverse()) {
     try {
       process.kill(pid, 'SIGKILL');
@@ -66,7 +43,7 @@ async function measure(program: string, env: Record<string, string>): Promise<Sa
     }
   }
   await new Promise((r) => setTimeout(r, 300));
-  return { ms, pssKiB };
+  return { ms, pssKiB: pss };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
