@@ -142,6 +142,13 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, w
       world.accounts.outbox.length = 0;
       reply = noContent;
       break;
+    case 'GET /_sim/requests':
+      reply = json({ requests: world.journal.list(new URL(req.url ?? '/', 'http://127.0.0.1').searchParams.get('path')) });
+      break;
+    case 'DELETE /_sim/requests':
+      world.journal.clear();
+      reply = noContent;
+      break;
     case 'GET /_sim/state':
       reply = json(state(world));
       break;
@@ -182,6 +189,7 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, w
       }
       world.reseed(name as SeedName);
       world.misbehave.clear();
+      world.journal.clear();
       world.beat();
       reply = json(state(world));
       break;

@@ -91,6 +91,7 @@ describe('refusals on a path', () => {
     [{ refuse: [{ path: 'no-slash', kind: 'html' }] }],
     [{ refuse: [{ path: '/api/v1/x', kind: 'field' }] }],
     [{ refuse: [{ path: '/api/v1/x', kind: 'error', status: 200 }] }],
+    [{ slow: { ms: 100, times: 0 } }],
   ])('refuses the settings %j and keeps the ones it had', async (settings) => {
     station = await testStation();
     await misbehave(station, { stream: 'stall' });
@@ -109,6 +110,18 @@ describe('slow answers', () => {
     t = Date.now();
     await call(station, '/api/v1/sessions/me');
     expect(Date.now() - t).toBeLessThan(300);
+  });
+
+  it('holds back only as many answers as asked, so a later one can overtake an earlier', async () => {
+    station = await testStation();
+    await misbehave(station, { slow: { ms: 400, path: '/api/v1/carts', times: 1 } });
+    const order: string[] = [];
+    const first = call(station, '/api/v1/carts').then(() => order.push('first'));
+    await new Promise((r) => setTimeout(r, 50));
+    const second = call(station, '/api/v1/carts').then(() => order.push('second'));
+    await Promise.all([first, second]);
+    expect(order).toEqual(['second', 'first']);
+    expect((await callJson(station, '/_sim/misbehave', { token: null })).body.slow).toBeNull();
   });
 });
 

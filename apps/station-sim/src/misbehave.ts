@@ -26,8 +26,8 @@ export interface MisbehaveSettings {
   // "stall" keeps streams open and silent.
   stream: 'normal' | 'drop' | 'stall';
   // Answer late: every request under /api/ and /health, or only those whose
-  // path matches.
-  slow: { ms: number; path: string | null } | null;
+  // path matches; only the next `times` of them when a count is given.
+  slow: { ms: number; path: string | null; times: number | null } | null;
   refuse: RefuseRule[];
 }
 
@@ -104,11 +104,14 @@ export class Misbehave {
     if ('slow' in p) {
       const slow = p.slow;
       if (slow === null) next.slow = null;
-      else if (typeof slow === 'number' && slow >= 0) next.slow = { ms: slow, path: null };
+      else if (typeof slow === 'number' && slow >= 0) next.slow = { ms: slow, path: null, times: null };
       else if (typeof slow === 'object' && typeof (slow as { ms?: unknown }).ms === 'number') {
-        const s = slow as { ms: number; path?: unknown };
-        next.slow = { ms: Math.max(0, s.ms), path: typeof s.path === 'string' ? s.path : null };
-      } else return refuse(400, 'slow is null, a number of milliseconds, or {"ms", "path"}.', 'slow');
+        const s = slow as { ms: number; path?: unknown; times?: unknown };
+        if (s.times !== undefined && s.times !== null && (typeof s.times !== 'number' || !Number.isInteger(s.times) || s.times < 1)) {
+          return refuse(400, 'slow.times is a whole number from 1.', 'slow.times');
+        }
+        next.slow = { ms: Math.max(0, s.ms), path: typeof s.path === 'string' ? s.path : null, times: typeof s.times === 'number' ? s.times : null };
+      } else return refuse(400, 'slow is null, a number of milliseconds, or {"ms", "path", "times"}.', 'slow');
     }
     if ('refuse' in p) {
       if (!Array.isArray(p.refuse)) return refuse(400, 'refuse is a list of rules.', 'refuse');
@@ -135,9 +138,15 @@ export class Misbehave {
     return credential !== null && login.includes(credential);
   }
 
+  // How long to hold this answer back, used up by one if the slowness is
+  // counted, so a test can hold back one answer and let the next one pass.
   slowFor(path: string): number {
     const slow = this.settings.slow;
     if (!slow || (slow.path !== null && !pathMatches(slow.path, path))) return 0;
+    if (slow.times !== null) {
+      slow.times -= 1;
+      if (slow.times <= 0) this.settings = { ...this.settings, slow: null };
+    }
     return slow.ms;
   }
 

@@ -67,6 +67,20 @@ async function handleApi(req: IncomingMessage, res: ServerResponse, url: URL, wo
   const credential = credentialOf(req, url);
   const mis = world.misbehave;
 
+  let read: Promise<Record<string, unknown> | Refusal> | null = null;
+  const body = (): Promise<Record<string, unknown> | Refusal> => (read ??= readJsonObject(req));
+  const entry = path.startsWith('/api/') ? world.journal.open(method, url) : null;
+  const answered = () => {
+    if (entry) entry.status = res.headersSent ? res.statusCode : null;
+  };
+  res.on('finish', answered);
+  res.on('close', answered);
+  // Only JSON bodies are journalled: a picture's bytes stay for its handler.
+  if (entry && method !== 'GET' && method !== 'HEAD' && /json/i.test(req.headers['content-type'] ?? '')) {
+    const b = await body();
+    entry.body = isRefusal(b) ? null : b;
+  }
+
   const slow = mis.slowFor(path);
   if (slow > 0) await sleep(slow);
 
@@ -76,8 +90,6 @@ async function handleApi(req: IncomingMessage, res: ServerResponse, url: URL, wo
     return;
   }
 
-  let read: Promise<Record<string, unknown> | Refusal> | null = null;
-  const body = (): Promise<Record<string, unknown> | Refusal> => (read ??= readJsonObject(req));
   // A refusal that is only for one command reads the body to see its op.
   const op = mis.readsOp(method, path) ? ((b) => (isRefusal(b) ? null : b.op))(await body()) : null;
   const rule = mis.take(method, path, op);
@@ -124,7 +136,11 @@ async function handleApi(req: IncomingMessage, res: ServerResponse, url: URL, wo
     body,
   };
   const answer = await route.handler(ctx);
-  if (answer === 'streaming') return;
+  if (answer === 'streaming') {
+    // A streamed answer has its status long before it finishes.
+    answered();
+    return;
+  }
   sendReply(res, answer);
 }
 

@@ -4,6 +4,7 @@ import { CartLibrary } from './cart-library.ts';
 import { Clock } from './clock.ts';
 import { EventHub } from './events.ts';
 import { lifeStep } from './life.ts';
+import { RequestJournal } from './journal.ts';
 import { Misbehave } from './misbehave.ts';
 import { advancePost } from './post.ts';
 import { Prng } from './prng.ts';
@@ -25,12 +26,13 @@ export interface WorldOptions {
 }
 
 // The whole simulated station: its clock, staff, schedule, carts, studio, the
-// switches for misbehaving and the event stream that follows the studio.
+// switches for misbehaving, the journal of requests and the event stream that follows the studio.
 // Reseeding replaces the station's contents but keeps its key, its clock and
 // its open streams, so a test can start afresh without a new port.
 export class World {
   readonly clock: Clock;
   readonly misbehave = new Misbehave();
+  readonly journal = new RequestJournal();
   readonly hub: EventHub;
   seedName!: SeedName;
   zone!: string;
