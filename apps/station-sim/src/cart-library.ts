@@ -28,8 +28,15 @@ export const cartLoudness = -16;
 export class CartLibrary {
   constructor(
     readonly banks: Bank[],
-    readonly carts: Cart[],
+    public carts: Cart[],
   ) {}
+
+  // Puts a cart in the library in place of the one with its id, or takes it
+  // out when null.
+  put(id: string, cart: Cart | null): void {
+    const rest = this.carts.filter((c) => c.id !== id);
+    this.carts = cart === null ? rest : [...rest, cart];
+  }
 
   find(id: string): Cart | undefined {
     return this.carts.find((c) => c.id === id);

@@ -1,3 +1,4 @@
+import { cartsFact } from './desk-carts.ts';
 import { refuse, isRefusal, type Refusal } from './http.ts';
 import { join, leave, placeKeptMs, type Joining } from './room.ts';
 import { isStep } from './shows.ts';
@@ -33,6 +34,7 @@ const topKeys = [
   'post',
   'notice',
   'preparing',
+  'carts',
 ] as const;
 
 const postStates: readonly (PostState | null)[] = ['standing_by', 'on_air', 'link_lost', 'not_connected', 'connecting', null];
@@ -145,6 +147,7 @@ function apply(world: World, p: Obj): Refusal | null {
     ['post', () => post(world, p.post)],
     ['notice', () => notice(world, p.notice)],
     ['preparing', () => preparing(world, p.preparing)],
+    ['carts', () => cartsFact(world, p.carts)],
   ];
   for (const [key, run] of steps) {
     if (!(key in p)) continue;

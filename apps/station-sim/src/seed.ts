@@ -332,6 +332,7 @@ function demo(now: number): Seeded {
       { number: 3, show: null, name: 'Sweepers', colour_slot: 6 },
       { number: 1, show: 'morning-tide', name: 'Morning Tide', colour_slot: 3 },
       { number: 2, show: 'late-shift', name: 'Late Shift beds', colour_slot: 9 },
+      { number: 4, show: 'midday-mix', name: 'Midday Mix', colour_slot: 5 },
     ],
     carts: [
       cart({ id: 'st-1', bank: 1, slot: 1, show: null, label: 'Station ident', mode: 'one_shot', duration_ms: 6_000 }),
@@ -347,6 +348,9 @@ function demo(now: number): Seeded {
       cart({ id: 'mt-2', bank: 1, slot: 2, show: 'morning-tide', label: 'Wake-up sting', mode: 'one_shot', duration_ms: 3_000 }),
       cart({ id: 'mt-3', bank: 1, slot: 3, show: 'morning-tide', label: 'Morning bed', mode: 'bed', duration_ms: 60_000 }),
       cart({ id: 'mt-4', bank: 1, slot: 13, show: 'morning-tide', label: 'Phone-in intro', mode: 'one_shot', duration_ms: 7_000 }),
+      cart({ id: 'mm-1', bank: 4, slot: 1, show: 'midday-mix', label: 'Midday Mix theme', mode: 'one_shot', duration_ms: 10_000, ramp_ms: 3_000 }),
+      cart({ id: 'mm-2', bank: 4, slot: 2, show: 'midday-mix', label: 'Lunch bed', mode: 'bed', duration_ms: 90_000 }),
+      cart({ id: 'mm-3', bank: 4, slot: 7, show: 'midday-mix', label: 'New music sting', mode: 'sweeper', duration_ms: 2_500 }),
       cart({ id: 'ls-1', bank: 2, slot: 1, show: 'late-shift', label: 'Late Shift theme', mode: 'bed', duration_ms: 80_000 }),
     ],
     studio,
