@@ -1,6 +1,7 @@
 // Where the window is: the current tab, Settings shown in place of it, the
-// step menu, the sign-in screen laid over the studio, and whether the window
-// shows everything regardless of the step.
+// step menu, the sign-in screen laid over the studio, whether the window
+// shows everything regardless of the step, and the caller selected in the
+// queue, which the Screener tab works on and the desk's Drop reaches.
 
 import { registerReset } from './leaving';
 import type { Step } from './steps';
@@ -17,6 +18,8 @@ class NavigationState {
   /** The sign-in screen is laid over the studio to add a station. */
   addingStation = $state(false);
   showAll = $state(false);
+  /** The identity of the caller selected in the queue, or null. */
+  selected = $state<string | null>(null);
 
   /** Full while the window shows everything, else the step in force. */
   readonly effectiveStep: Step = $derived(this.showAll ? 'full' : studio.stepInForce);
@@ -38,6 +41,7 @@ class NavigationState {
     this.stepMenu = false;
     this.addingStation = false;
     this.showAll = false;
+    this.selected = null;
   }
 }
 

@@ -33,6 +33,42 @@ export interface Caller {
   [field: string]: unknown;
 }
 
+/** A caller in the queue, with what the desk and the screener read of them. */
+export interface QueueCaller extends Caller {
+  ordinal?: number;
+  on_air: boolean;
+  cue: boolean;
+  present: boolean;
+  linked: boolean;
+  arrived_ms: number;
+  topic?: string;
+  line?: string;
+  note?: string;
+  consent: { by: string; at_ms: number } | null;
+  dropped_ms: number | null;
+  declined?: { at_ms: number; reason: string } | null;
+  banned_before?: { date: string; reason: string } | null;
+}
+
+/** Who holds the room's seats: identities, and their names when the station gives them. */
+export interface Seats {
+  presenter: string | null;
+  screener: string | null;
+  presenter_name?: string | null;
+  screener_name?: string | null;
+}
+
+/** How far behind the room listeners hear, as the station reckons it. */
+export interface ListenerDelay {
+  ms?: number;
+  basis?: string;
+  /** Older stations say whether the delay was measured with a boolean. */
+  measured?: boolean;
+  desk_ms?: number;
+  process_ms?: number | null;
+  rest_ms?: number;
+}
+
 export interface Snapshot {
   now_ms: number;
   station?: string;

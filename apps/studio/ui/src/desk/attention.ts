@@ -6,7 +6,7 @@
 import type { Note, StepNote, Tone } from '../core/notes.svelte';
 import type { Step } from '../core/steps';
 import type { ActionType, DeskAction } from './actions';
-import { clockMinutes, duration } from './desk-time';
+import { clockMinutes, duration } from '../core/desk-time';
 import { firstName, hasAutomation, possessive, type DeskSnapshot, type DeskSource, type Notice } from './desk-view';
 import type { KeptPlace } from './kept-place';
 import { sentNotTaken } from './on-air';

@@ -1,7 +1,7 @@
 // The callers panel, at the Callers step only: there is no screener, so the
 // presenter sees the queue on the desk and takes the next caller to strip 4.
 
-import { duration } from './desk-time';
+import { duration } from '../core/desk-time';
 import type { DeskSnapshot, QueueCaller } from './desk-view';
 import { nextCaller } from './dispatch';
 import { CALLER_STRIP } from './strips';

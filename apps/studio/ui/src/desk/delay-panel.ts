@@ -4,8 +4,8 @@
 
 import type { Armed } from '../core/held.svelte';
 import type { Step } from '../core/steps';
-import { CHIPS, reworded, type Chip } from './chips';
-import { clockSeconds, tenths } from './desk-time';
+import { CHIPS, reworded, type Chip } from '../core/chips';
+import { clockSeconds, tenths } from '../core/desk-time';
 import { featureState, offAt, offTitle } from './desk-steps';
 import type { DeskSnapshot } from './desk-view';
 import { armableLabel } from './two-press';

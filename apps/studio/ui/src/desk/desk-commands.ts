@@ -3,8 +3,8 @@
 // one place that hands them to StationClient.
 
 import { commandPost, jsonRequest } from '../core/station-client';
+import { DESK_COMMANDS, talkBody, type TalkPair } from '../core/talk-pairs';
 
-export const DESK_COMMANDS = '/api/v1/desk/commands';
 export const SCREENER_COMMANDS = '/api/v1/screener/commands';
 export const PASSES_END = '/api/v1/passes/end';
 export const PLAYOUT_RESTART = '/api/v1/playout/restart';
@@ -33,14 +33,9 @@ export function keyCommand(op: KeyOp, identity: string, on: boolean): DeskReques
   return desk({ op, identity, on });
 }
 
-/** Talkback from one person to another, while the key is held. */
-export function talkTo(identity: string, to: string, on: boolean): DeskRequest {
-  return desk({ op: 'talk_to', identity, to, on });
-}
-
-/** The screener talks to the presenter, while the key is held. */
-export function screenerTalk(identity: string, on: boolean): DeskRequest {
-  return desk({ op: 'talk', identity, on });
+/** What a talk pair's press or release sends. */
+export function talkRequest(pair: TalkPair, on: boolean): DeskRequest {
+  return desk(talkBody(pair, on));
 }
 
 export function dump(): DeskRequest {

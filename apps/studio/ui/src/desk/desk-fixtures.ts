@@ -2,10 +2,11 @@
 // that the desk has to tell apart. Each builds a fresh object, so a test
 // may change its copy freely.
 
+import { caller, NOW } from '../core/caller-fixture';
 import type { StepRecord } from '../core/snapshot';
-import type { DeskSnapshot, DeskSource, QueueCaller } from './desk-view';
+import type { DeskSnapshot, DeskSource } from './desk-view';
 
-export const NOW = Date.UTC(2026, 6, 1, 9, 30, 0);
+export { caller, NOW };
 
 export function source(fields: Partial<DeskSource> & Pick<DeskSource, 'identity' | 'slot'>): DeskSource {
   return {
@@ -18,25 +19,6 @@ export function source(fields: Partial<DeskSource> & Pick<DeskSource, 'identity'
     linked: true,
     lufs: null,
     lufs_peak: null,
-    ...fields,
-  };
-}
-
-export function caller(fields: Partial<QueueCaller> & Pick<QueueCaller, 'identity'>): QueueCaller {
-  return {
-    name: fields.identity,
-    name_on_air: '',
-    state: 'waiting',
-    slot: null,
-    on_air: false,
-    cue: false,
-    present: true,
-    linked: true,
-    arrived_ms: NOW - 60_000,
-    consent: { by: 'caller', at_ms: NOW - 60_000 },
-    dropped_ms: null,
-    declined: null,
-    banned_before: null,
     ...fields,
   };
 }

@@ -13,6 +13,7 @@ import { notes } from '../core/notes.svelte';
 import { loadSession, session } from '../core/session.svelte';
 import { stepMenu } from '../core/step-menu.svelte';
 import { studio } from '../core/studio.svelte';
+import { talkPairs, type TalkPair } from '../core/talk-pairs';
 import { goToTab } from '../core/tabs';
 import { prepare } from '../core/window-mode.svelte';
 import { isRelease, type ActionType, type DeskAction } from './actions';
@@ -20,7 +21,7 @@ import { actionType, attention, type AttentionAct, type AttentionMessage } from 
 import { roleRefusal } from './desk-roles';
 import { PREPARING_TITLE } from './desk-words';
 import { declineCaller, sendRequest, type DeskRequest } from './desk-commands';
-import { clockSeconds } from './desk-time';
+import { clockSeconds } from '../core/desk-time';
 import { deskView } from './desk-view';
 import { decide, type Decision, type DeskContext } from './dispatch';
 import { escapeAct } from './escape';
@@ -29,7 +30,6 @@ import { KeyMap } from './key-map';
 import { answersWithSnapshot, commandFailure, successNote } from './outcomes';
 import { steady } from './stable';
 import { ownSeatIdentity } from './strips';
-import { TalkPairs, type TalkPair } from './talk-pairs';
 import { pressArmable } from './two-press';
 
 type Sending = Extract<Decision, { kind: 'send' }>;
@@ -39,14 +39,11 @@ export const performers: Partial<Record<ActionType, (action: DeskAction) => void
 
 class DeskState {
   readonly keys = new KeyMap();
-  readonly pairs = new TalkPairs();
+  readonly pairs = talkPairs;
   /** People on air whose link trouble the presenter chose to ride out. */
   keptOn = $state.raw<ReadonlySet<string>>(new Set());
   /** Lost places whose message was dismissed. */
   lostDismissed = $state.raw<ReadonlySet<string>>(new Set());
-  // A talk key's press still on its way: its release waits for it, so that
-  // the station never sees the off before the on.
-  readonly #pressing = new Map<string, Promise<unknown>>();
 
   /** Station time to the second: what the desk's "ago" and "for" words count from. */
   readonly second: number = $derived(Math.floor((studio.now + studio.skew) / 1000) * 1000);
@@ -114,7 +111,7 @@ class DeskState {
       tab: nav.tab,
       inForce: studio.stepInForce,
       effective: nav.effectiveStep,
-      selected: null,
+      selected: nav.selected,
       now: Date.now(),
       ownIdentity: this.ownIdentity,
       kept: null,
@@ -204,17 +201,12 @@ class DeskState {
   /** Sends a decision's request at once; what the answer means is settled when it comes. */
   #send(decision: Sending): void {
     const { remember, forget } = decision;
-    const before = forget !== null ? this.#pressing.get(forget) : undefined;
+    const before = forget !== null ? this.pairs.pressOnItsWay(forget) : undefined;
     if (remember !== null) this.pairs.remember(remember.key, remember.pair);
     if (forget !== null) this.pairs.take(forget);
     held.talking = this.pairs.talking();
     const sent = before === undefined ? this.#request(decision) : before.then(() => this.#request(decision));
-    if (remember !== null) {
-      this.#pressing.set(remember.key, sent);
-      void sent.then(() => {
-        if (this.#pressing.get(remember.key) === sent) this.#pressing.delete(remember.key);
-      });
-    }
+    if (remember !== null) this.pairs.pressing(remember.key, sent);
   }
 
   /** One request and its outcome; never rejects. */
@@ -251,11 +243,10 @@ class DeskState {
    * promise settles once each talk-off has been answered.
    */
   releaseAll(): Promise<unknown> {
+    const pending = this.pairs.takePressing();
     const { requests, others } = releaseEverything(this.keys, this.pairs);
     held.armed = null;
     held.talking = this.pairs.talking();
-    const pending = [...this.#pressing.values()];
-    this.#pressing.clear();
     const settled = Promise.allSettled(pending).then(() => Promise.allSettled(requests.map((request) => this.#releaseOne(request))));
     for (const action of others) performers[action.type]?.(action);
     return settled;
@@ -348,8 +339,6 @@ class DeskState {
 
   reset(): void {
     this.keys.releaseAll();
-    this.pairs.takeAll();
-    this.#pressing.clear();
     this.keptOn = new Set();
     this.lostDismissed = new Set();
   }

@@ -3,7 +3,10 @@
 // needs the desk record, the strips' live state, the callers, the seats, the
 // audience and the listeners' delay as well.
 
-import type { Caller, Snapshot, Source } from '../core/snapshot';
+import type { ListenerDelay, QueueCaller, Seats, Snapshot, Source } from '../core/snapshot';
+
+export type { ListenerDelay, QueueCaller, Seats };
+export { firstName, possessive } from '../core/names';
 
 export interface Playout {
   connected: boolean;
@@ -68,44 +71,11 @@ export interface DeskSource extends Source {
   source?: OwnStudio | null;
 }
 
-export interface QueueCaller extends Caller {
-  ordinal?: number;
-  on_air: boolean;
-  cue: boolean;
-  present: boolean;
-  linked: boolean;
-  arrived_ms: number;
-  topic?: string;
-  line?: string;
-  note?: string;
-  consent: { by: string; at_ms: number } | null;
-  dropped_ms: number | null;
-  declined?: { at_ms: number; reason: string } | null;
-  banned_before?: { date: string; reason: string } | null;
-}
-
-export interface Seats {
-  presenter: string | null;
-  screener: string | null;
-  presenter_name?: string | null;
-  screener_name?: string | null;
-}
-
 export interface Audience {
   listeners: number | null;
   error?: string | null;
   by_mount?: { mount: string; listeners: number }[];
   edges?: boolean;
-}
-
-export interface ListenerDelay {
-  ms?: number;
-  basis?: string;
-  /** Older stations say whether the delay was measured with a boolean. */
-  measured?: boolean;
-  desk_ms?: number;
-  process_ms?: number | null;
-  rest_ms?: number;
 }
 
 export interface Notice {
@@ -151,15 +121,4 @@ export function deskView(view: Snapshot | null): DeskSnapshot | null {
 /** Whether the station has automation at all: a null or missing mode means it has none. */
 export function hasAutomation(view: DeskSnapshot): boolean {
   return view.mode !== null && view.mode !== undefined;
-}
-
-/** A name's first word, or the identity when the name is blank. */
-export function firstName(name: string | undefined, identity: string): string {
-  const first = (name ?? '').trim().split(/\s+/)[0] ?? '';
-  return first === '' ? identity : first;
-}
-
-/** "Maya’s", or "James’" for a name that ends in s. */
-export function possessive(first: string): string {
-  return first.endsWith('s') ? `${first}’` : `${first}’s`;
 }

@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
+import { TalkPairs } from '../core/talk-pairs';
 import type { DeskAction } from './actions';
 import { caller, maya, NOW, onAir, source, standby, tom } from './desk-fixtures';
 import type { DeskSnapshot } from './desk-view';
 import { decide, type DeskContext, type Decision } from './dispatch';
 import type { KeptPlace } from './kept-place';
-import { TalkPairs } from './talk-pairs';
 import { pressArmable } from './two-press';
 
 function context(fields: Partial<DeskContext> = {}): DeskContext {

@@ -7,6 +7,7 @@
 import type { Armed } from '../core/held.svelte';
 import type { Tone } from '../core/notes.svelte';
 import type { Step } from '../core/steps';
+import { talkKeyName, type TalkPair, type TalkPairs } from '../core/talk-pairs';
 import { changesAir, isRelease, type DeskAction, type KeyTab } from './actions';
 import * as commands from './desk-commands';
 import type { DeskRequest, KeyOp } from './desk-commands';
@@ -14,7 +15,6 @@ import { stepOffNote, stepRefusal, type StepOffNote } from './desk-steps';
 import { firstName, possessive, type DeskSnapshot, type DeskSource, type QueueCaller } from './desk-view';
 import type { KeptPlace } from './kept-place';
 import { CALLER_STRIP, PLAYOUT_STRIP, stripName } from './strips';
-import { talkKeyName, talkRequest, type TalkPair, type TalkPairs } from './talk-pairs';
 
 export const NOTE_MS = 6000;
 
@@ -179,11 +179,11 @@ function stripKey(type: 'on' | 'cue' | 'mute', slot: number, ctx: DeskContext): 
 function release(key: string, ctx: DeskContext): Decision {
   const pair = ctx.talk.get(key);
   if (pair === null) return NONE;
-  return { ...send(talkRequest(pair, false)), forget: key };
+  return { ...send(commands.talkRequest(pair, false)), forget: key };
 }
 
 function press(key: string, pair: TalkPair): Decision {
-  return { ...send(talkRequest(pair, true)), remember: { key, pair } };
+  return { ...send(commands.talkRequest(pair, true)), remember: { key, pair } };
 }
 
 function talk(slot: number, ctx: DeskContext): Decision {

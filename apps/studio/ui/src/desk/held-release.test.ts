@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { SessionRecord } from '../core/session.svelte';
+import { TalkPairs } from '../core/talk-pairs';
 import { releaseEverything, releasesHeldKeys } from './held-release';
 import { KeyMap, type KeyPress } from './key-map';
-import { TalkPairs } from './talk-pairs';
 
 const press = (code: string, mods: Partial<KeyPress> = {}): KeyPress => ({
   code,

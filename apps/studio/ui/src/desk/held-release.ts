@@ -4,10 +4,10 @@
 // or on a button held down with the pointer.
 
 import type { SessionRecord } from '../core/session.svelte';
+import type { TalkPairs } from '../core/talk-pairs';
 import type { DeskAction } from './actions';
-import type { DeskRequest } from './desk-commands';
+import { talkRequest, type DeskRequest } from './desk-commands';
 import type { KeyMap } from './key-map';
-import { talkRequest, type TalkPairs } from './talk-pairs';
 
 export interface Released {
   /** The releases of the desk's own talk pairs, to send as they are. */

@@ -2,7 +2,7 @@
 // hear. The count comes from the station's own stream only, which the panel
 // says when edges or a CDN carry more.
 
-import { CHIPS, reworded, type Chip } from './chips';
+import { CHIPS, reworded, type Chip } from '../core/chips';
 import type { DeskSnapshot } from './desk-view';
 import { roomReachesListeners } from './on-air';
 

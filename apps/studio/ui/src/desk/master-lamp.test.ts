@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { AUTOMATION_EXPLANATION } from './chips';
+import { AUTOMATION_EXPLANATION } from '../core/chips';
 import { auto, deskDown, maya, NOW, onAir, playoutDown, standby, tom } from './desk-fixtures';
 import type { DeskSnapshot } from './desk-view';
 import type { KeptPlace } from './kept-place';

@@ -4,11 +4,11 @@
 // "On air" would be a guess, so the lamp says that the desk cannot be seen.
 
 import type { LinkState } from '../core/studio-events';
-import { AUTOMATION_EXPLANATION, CHIPS, reworded, type Chip } from './chips';
-import { clockMinutes, clockSeconds } from './desk-time';
+import { AUTOMATION_EXPLANATION, CHIPS, reworded, type Chip } from '../core/chips';
+import { clockMinutes, clockSeconds } from '../core/desk-time';
 import { firstName, possessive, type DeskSnapshot } from './desk-view';
 import type { KeptPlace } from './kept-place';
-import { behindPhrase } from './listener-delay';
+import { behindPhrase } from '../core/listener-delay';
 import { openCount } from './on-air';
 
 export type LampState = 'unseen' | 'fault' | 'auto' | 'playout-down' | 'on-air' | 'standby';

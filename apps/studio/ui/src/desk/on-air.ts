@@ -1,10 +1,9 @@
-// Whether listeners hear the room, and the chip each strip and each caller
-// shows for it. A source that is on air only reaches listeners when playout
+// Whether listeners hear the room, and the chip each strip shows for it. A source that is on air only reaches listeners when playout
 // takes the desk into the programme and automation does not hold the air;
 // otherwise it is merely open to the room, and says so.
 
-import { CHIPS, type Chip } from './chips';
-import type { DeskSnapshot, DeskSource, QueueCaller } from './desk-view';
+import { CHIPS, type Chip } from '../core/chips';
+import type { DeskSnapshot, DeskSource } from './desk-view';
 
 /** The room reaches listeners: playout is connected and automation does not hold the air. */
 export function roomReachesListeners(view: DeskSnapshot): boolean {
@@ -46,20 +45,4 @@ export function sourceChip(source: DeskSource, reaches: boolean): Chip {
 /** The chip of a strip nobody holds: it waits for someone while playout is up. */
 export function emptyStripChip(view: DeskSnapshot): Chip {
   return view.desk?.playout.connected === true ? CHIPS.standby : CHIPS['playout down'];
-}
-
-/** The chips of a caller in the queue, the state first and then its warnings. */
-export function callerChips(caller: QueueCaller, reaches: boolean): Chip[] {
-  const dropped = caller.dropped_ms !== null;
-  const chips: Chip[] = [];
-  if (dropped) chips.push(CHIPS.dropped);
-  else if (caller.on_air) chips.push(reaches ? CHIPS['on air'] : CHIPS.open);
-  else if (caller.cue) chips.push(CHIPS.cue);
-  else if (caller.state === 'screening') chips.push(CHIPS.screening);
-  else if (caller.state === 'ready') chips.push(CHIPS.ready);
-  else chips.push(CHIPS.waiting);
-  if (caller.declined && !dropped) chips.push(CHIPS['desk busy']);
-  if (!dropped && caller.present && !caller.linked) chips.push(CHIPS['link degraded']);
-  if (caller.banned_before) chips.push(CHIPS['banned before']);
-  return chips;
 }

@@ -1,8 +1,8 @@
 // The playout panel: whether the playout engine takes the desk into the
 // programme, for how long, and what to do when it does not.
 
-import { CHIPS, type Chip } from './chips';
-import { duration } from './desk-time';
+import { CHIPS, type Chip } from '../core/chips';
+import { duration } from '../core/desk-time';
 import type { DeskSnapshot } from './desk-view';
 
 export const PLAYOUT_ENGINE = 'Liquidsoap 2.5';

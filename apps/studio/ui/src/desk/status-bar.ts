@@ -6,7 +6,7 @@
 // Restart there would only cut listeners off.
 
 import type { Step } from '../core/steps';
-import { duration } from './desk-time';
+import { duration } from '../core/desk-time';
 import { featureState, type FeatureState } from './desk-steps';
 import type { DeskSnapshot } from './desk-view';
 import type { KeptPlace } from './kept-place';

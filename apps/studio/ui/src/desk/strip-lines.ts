@@ -3,8 +3,8 @@
 // they can hear the station.
 
 import type { Step } from '../core/steps';
-import { CHIPS, type Chip } from './chips';
-import { duration } from './desk-time';
+import { CHIPS, type Chip } from '../core/chips';
+import { duration } from '../core/desk-time';
 import { firstName, type DeskSource } from './desk-view';
 import { reaches } from './desk-steps';
 import { wayName } from './strips';

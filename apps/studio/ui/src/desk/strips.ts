@@ -4,8 +4,8 @@
 // its name, role, chip, keys and the one action of its own.
 
 import type { Step } from '../core/steps';
-import { CHIPS, type Chip } from './chips';
-import { duration } from './desk-time';
+import { CHIPS, type Chip } from '../core/chips';
+import { duration } from '../core/desk-time';
 import { firstName, possessive, type DeskSnapshot, type DeskSource } from './desk-view';
 import type { KeptPlace } from './kept-place';
 import { emptyStripChip, roomReachesListeners, sourceChip } from './on-air';

@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { onAir } from './desk-fixtures';
-import type { ListenerDelay } from './desk-view';
-import { behindPhrase, studioClock } from './listener-delay';
+import { behindPhrase, studioClock, type Delayed } from './listener-delay';
+import type { ListenerDelay } from './snapshot';
+
+// The delay a live station reports: measured, with its parts.
+const measured: ListenerDelay = { ms: 18_400, basis: 'measured', desk_ms: 15_000, process_ms: 1_200, rest_ms: 2_200 };
+
+function onAir(fields: Delayed = { listener_delay: measured }): Delayed {
+  return { ...fields };
+}
 
 describe('the listener-delay phrase', () => {
   it.each<[string, ListenerDelay | undefined, string]>([

@@ -2,6 +2,8 @@
 // a caller, the lamp or a panel is doing with these words, tones and glyphs,
 // so that "On air" means the same thing wherever it appears.
 
+import type { QueueCaller } from './snapshot';
+
 export type ChipName =
   | 'on air'
   | 'open'
@@ -188,6 +190,22 @@ export const CHIPS: Readonly<Record<ChipName, Readonly<Chip>>> = Object.freeze(
 export function reworded(name: ChipName, word: string): Chip {
   const chip = CHIPS[name];
   return word === chip.word ? chip : { ...chip, word, tooltip: null };
+}
+
+/** The chips of a caller in the queue, the state first and then its warnings. */
+export function callerChips(caller: QueueCaller, reaches: boolean): Chip[] {
+  const dropped = caller.dropped_ms !== null;
+  const chips: Chip[] = [];
+  if (dropped) chips.push(CHIPS.dropped);
+  else if (caller.on_air) chips.push(reaches ? CHIPS['on air'] : CHIPS.open);
+  else if (caller.cue) chips.push(CHIPS.cue);
+  else if (caller.state === 'screening') chips.push(CHIPS.screening);
+  else if (caller.state === 'ready') chips.push(CHIPS.ready);
+  else chips.push(CHIPS.waiting);
+  if (caller.declined && !dropped) chips.push(CHIPS['desk busy']);
+  if (!dropped && caller.present && !caller.linked) chips.push(CHIPS['link degraded']);
+  if (caller.banned_before) chips.push(CHIPS['banned before']);
+  return chips;
 }
 
 /** The automation explanation, shown beside the air button, in the end-show dialog and under the Auto lamp. */

@@ -2,7 +2,12 @@
 // A station that does not say assumes 15 seconds, and says it is a guess.
 
 import { clockSeconds, tenths } from './desk-time';
-import type { DeskSnapshot } from './desk-view';
+import type { ListenerDelay } from './snapshot';
+
+/** A snapshot, as far as the listeners' delay goes. */
+export interface Delayed {
+  listener_delay?: ListenerDelay;
+}
 
 const ASSUMED_MS = 15_000;
 
@@ -11,7 +16,7 @@ export interface Behind {
   measured: boolean;
 }
 
-export function listenerDelay(view: DeskSnapshot): Behind {
+export function listenerDelay(view: Delayed): Behind {
   const delay = view.listener_delay;
   const ms = typeof delay?.ms === 'number' ? delay.ms : ASSUMED_MS;
   const measured = delay?.basis !== undefined ? delay.basis === 'measured' : delay?.measured === true;
@@ -19,7 +24,7 @@ export function listenerDelay(view: DeskSnapshot): Behind {
 }
 
 /** "12 s behind", or "about 15 s behind (an estimate)". */
-export function behindPhrase(view: DeskSnapshot): string {
+export function behindPhrase(view: Delayed): string {
   const { ms, measured } = listenerDelay(view);
   const s = Math.round(ms / 1000);
   return measured ? `${s} s behind` : `about ${s} s behind (an estimate)`;
@@ -39,7 +44,7 @@ function seconds(ms: number): string {
   return `${tenths(ms)} s`;
 }
 
-function breakdown(view: DeskSnapshot, measured: boolean, total: number): string | null {
+function breakdown(view: Delayed, measured: boolean, total: number): string | null {
   const delay = view.listener_delay;
   if (typeof delay?.desk_ms !== 'number' || typeof delay.rest_ms !== 'number') return null;
   const parts = [`${seconds(delay.desk_ms)} profanity delay`];
@@ -55,7 +60,7 @@ function breakdown(view: DeskSnapshot, measured: boolean, total: number): string
   return `${parts.join(', ')}, about ${restWords} s in listeners’ players (estimated)`;
 }
 
-export function studioClock(view: DeskSnapshot, stationTime: number): StudioClock {
+export function studioClock(view: Delayed, stationTime: number): StudioClock {
   const { ms, measured } = listenerDelay(view);
   const parts = breakdown(view, measured, ms);
   const phrase = parts !== null && !measured ? `about ${Math.round(ms / 1000)} s behind` : behindPhrase(view);
