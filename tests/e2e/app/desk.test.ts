@@ -5,15 +5,12 @@
 // in order, on one station whose clock stands still.
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { startApp, type Driver } from './webdriver';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { build, startSignedIn, type SignedInApp } from './signed-in';
+import type { Driver } from './webdriver';
 import { startStation, type SimStation } from '../support/station';
-import { Invoke } from '../support/invoke';
 
-const build = resolve(process.env.TARNWELL_BUILD ?? 'build');
-const native = join(build, 'apps/studio/native');
 const shots = join(build, 'screenshots');
 
 // WebDriver key values. A printable key is its character; WebKitGTK turns
@@ -32,8 +29,8 @@ interface Snapshot {
 
 describe('the desk in the app, from the keyboard', () => {
   let station: SimStation;
+  let started: SignedInApp;
   let app: Driver;
-  let home: string;
 
   /** The station's own picture of the studio, asked with its key outside the app. */
   async function studio(): Promise<Snapshot> {
@@ -75,26 +72,16 @@ describe('the desk in the app, from the keyboard', () => {
 
   beforeAll(async () => {
     station = await startStation(['--seed', 'demo', '--clock', '2026-12-16T10:00:00Z']);
-    home = mkdtempSync(join(tmpdir(), 'tarnwell-desk-test-'));
-    // Keys go to a private key file: no secret store answers on this bus.
-    const env = {
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_DATA_HOME: join(home, 'data'),
-      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}`,
-    };
-    const book = new Invoke(join(native, 'tarnwell-invoke'), env);
-    const signed = await book.call('station_sign_in', { url: station.url, username: 'maya', password: 'maya-demo-password' });
-    expect(signed.ok).toMatchObject({ station: { url: station.url, current: true }, account: { role: 'presenter' } });
-    expect(await book.end()).toBe(0);
-    app = await startApp(join(native, 'tarnwell-studio-probe'), [], env);
+    started = await startSignedIn('tarnwell-studio-probe', station, 'maya', 'maya-demo-password');
+    expect(started.signedIn).toMatchObject({ account: { role: 'presenter' } });
+    app = started.app;
     await app.waitFor(`return document.querySelector('[data-link]')?.dataset.link === 'live';`, 20_000);
     await app.waitFor(`return document.querySelector('[data-panel="desk.tile.2"]') !== null;`, 20_000);
   });
 
   afterAll(async () => {
-    await app?.close();
+    await started?.close();
     await station?.stop();
-    if (home) rmSync(home, { recursive: true, force: true });
   });
 
   it('draws the desk in each theme', async () => {

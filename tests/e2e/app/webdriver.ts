@@ -10,6 +10,9 @@ export interface Driver {
   executeAsync<T>(script: string, ...args: unknown[]): Promise<T>;
   waitFor<T>(script: string, timeoutMs?: number): Promise<T>;
   screenshot(): Promise<Buffer>;
+  // Sets the size of the window's outer frame, as a person dragging its
+  // corner would; the page sees the size it is left with.
+  resize(width: number, height: number): Promise<void>;
   // Presses each key in turn through the real keyboard path, to the element
   // that has the focus. Keys are WebDriver key values; a list is a chord,
   // its keys held down together and let go in the reverse order.
@@ -97,6 +100,9 @@ export async function startApp(binary: string, args: string[] = [], env: Record<
     },
     async screenshot() {
       return Buffer.from(await call(base, 'GET', `${at}/screenshot`), 'base64');
+    },
+    async resize(width, height) {
+      await call(base, 'POST', `${at}/window/rect`, { width, height });
     },
     async press(...keys) {
       const actions = keys.flatMap((key) => {
