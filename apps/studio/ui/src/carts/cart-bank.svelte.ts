@@ -2,10 +2,16 @@
 // storage.
 
 import { registerReset } from '../core/leaving';
-import { readCartBank, type CartBank } from '../core/preferences';
+import { readCartBank, writeCartBank, type CartBank } from '../core/preferences';
 
 class CartBankState {
   bank = $state<CartBank>(1);
+
+  /** Shows bank n and remembers it for this station. */
+  choose(n: CartBank): void {
+    this.bank = n;
+    writeCartBank(n);
+  }
 
   restore(): void {
     this.bank = readCartBank();

@@ -5,6 +5,14 @@
 
 import { registerReset } from './leaving';
 
+/** How long an armed action waits for its second press; a press at exactly this age still counts. */
+export const ARM_MS = 3000;
+
+export function withinArmWindow(armedAt: number, now: number): boolean {
+  const age = now - armedAt;
+  return age >= 0 && age <= ARM_MS;
+}
+
 /** A destructive action waiting for its second press. */
 export interface Armed {
   what: string;

@@ -3,16 +3,11 @@
 // Keys and buttons share this window so that a key press and a click behave
 // the same way.
 
-import type { Armed } from '../core/held.svelte';
+import { withinArmWindow, type Armed } from '../core/held.svelte';
 import type { ArmableWhat, DeskAction } from './actions';
 
-/** How long an armed action waits for its second press; a press at exactly this age still counts. */
-export const ARM_MS = 3000;
-
-export function withinArmWindow(armedAt: number, now: number): boolean {
-  const age = now - armedAt;
-  return age >= 0 && age <= ARM_MS;
-}
+// The key map counts its own presses with the same window.
+export { withinArmWindow } from '../core/held.svelte';
 
 /** Whether this action is armed and still waiting, for this identity when it concerns a strip. */
 export function isArmed(armed: Armed | null, what: ArmableWhat, now: number, identity?: string): boolean {
