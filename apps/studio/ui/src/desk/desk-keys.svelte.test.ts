@@ -1,41 +1,19 @@
 import { flushSync } from 'svelte';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { applySnapshot } from '../core/apply-snapshot';
 import { held } from '../core/held.svelte';
 import { releaseHeldKeys, runResets } from '../core/leaving';
 import { notes } from '../core/notes.svelte';
+import { holdRequests, type Pending } from '../core/pending-fetch';
 import { session } from '../core/session.svelte';
 import { onAir } from './desk-fixtures';
 import { startDeskKeys } from './desk-keys.svelte';
-
-// The station answers each request only when a test says so, so the order
-// in which requests leave can be seen while earlier ones are still out.
-interface Pending {
-  url: string;
-  method: string;
-  body: unknown;
-  answer: (status: number, body: unknown) => void;
-}
 
 let requests: Pending[];
 let stopKeys: () => void;
 
 beforeEach(() => {
-  requests = [];
-  vi.stubGlobal(
-    'fetch',
-    vi.fn<typeof fetch>(
-      (url, init = {}) =>
-        new Promise((resolve) => {
-          requests.push({
-            url: String(url),
-            method: init.method ?? 'GET',
-            body: typeof init.body === 'string' ? JSON.parse(init.body) : undefined,
-            answer: (status, body) => resolve(new Response(JSON.stringify(body), { status })),
-          });
-        }),
-    ),
-  );
+  requests = holdRequests();
   runResets();
   applySnapshot(onAir());
   stopKeys = startDeskKeys();
