@@ -97,7 +97,7 @@ function studioFact(world: World, body: Record<string, unknown>): Refusal | null
     case 'life': {
       const on = flag(body, 'on');
       if (isRefusal(on)) return on;
-      s.life = { on, next_at_ms: now + 150_000, screener_at_ms: now + 20_000 };
+      s.life = { on, next_at_ms: now + 150_000, screener_at_ms: now + 20_000, screener_aside_until_ms: 0 };
       return null;
     }
     case 'audience':

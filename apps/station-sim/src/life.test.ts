@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { standAsideMs } from './life.ts';
 import { screenerCommand } from './screener.ts';
 import { demoMorning } from './seed.ts';
 import { clockTime } from './station-time.ts';
-import { testKey, testWorld, viewOf } from './testing.ts';
+import { callJson, signIn, testKey, testStation, testWorld, viewOf } from './testing.ts';
 import { World } from './world.ts';
 
 let worlds: World[] = [];
@@ -75,5 +76,25 @@ describe('the demo’s movement', () => {
     }
     expect(seen.size).toBeGreaterThan(5);
     expect(viewOf(w).callers.some((c: any) => Number(c.identity.slice('caller-'.length)) > 6)).toBe(true);
+  });
+
+  it('stands the demo’s screener aside for a while after a screener command from a window', async () => {
+    const station = await testStation();
+    try {
+      const sam = await signIn(station, 'sam');
+      const answer = await callJson(station, '/api/v1/screener/commands', { token: sam, method: 'POST', body: { op: 'back', identity: 'caller-2' } });
+      expect(answer.status).toBe(200);
+      const w = station.world;
+      // Callers still ring in and hang up, but nobody is screened or sent
+      // while the person at the window works the queue.
+      const handled = (): string[] => viewOf(w).callers.filter((c: any) => c.state !== 'waiting').map((c: any) => c.identity);
+      expect(handled()).toEqual(['caller-1']);
+      w.clock.advance(standAsideMs - 60_000);
+      expect(handled()).toEqual(['caller-1']);
+      w.clock.advance(5 * 60_000);
+      expect(handled().length).toBeGreaterThan(1);
+    } finally {
+      await station.close();
+    }
   });
 });

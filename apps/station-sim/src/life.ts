@@ -10,6 +10,10 @@ import type { Caller, Studio } from './studio.ts';
 // The presenter is never acted for: what reaches the desk waits there for the
 // person at the desk.
 
+// How long the demo's screener leaves the queue alone after a screener
+// command from a window, so that a person screening is never overtaken.
+export const standAsideMs = 10 * 60_000;
+
 // How long a screening call lasts before the screener decides.
 export const screeningMs = 60_000;
 // The chance, at each look at the queue, that a caller still waiting hangs up.
@@ -33,6 +37,7 @@ function send(c: Caller, at: number): void {
 export function lifeStep(studio: Studio, prng: Prng, at: number): void {
   const s = studio.state;
   if (s.screener === null || studio.stepInForce() !== 'full') return;
+  if (at < s.life.screener_aside_until_ms) return;
   const maySend = !studio.slotTaken(callerStrip) && s.desk_taking_callers;
 
   const screening = s.callers.find((c) => c.state === 'screening' && c.dropped_ms === null);

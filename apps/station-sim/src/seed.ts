@@ -130,7 +130,7 @@ function bareStudio(station: string): StudioState {
     invites: [],
     post: null,
     turned_away: [],
-    life: { on: false, next_at_ms: 0, screener_at_ms: 0 },
+    life: { on: false, next_at_ms: 0, screener_at_ms: 0, screener_aside_until_ms: 0 },
     playout_back_at_ms: null,
     next_player: 0,
     next_notice: 0,
@@ -302,7 +302,7 @@ function demo(now: number): Seeded {
     { cart: 'mt-3', cue: false, stopping: false, started_ms: now - 40_000, ends_ms: null, player: 1, pool: 'programme', label: 'Morning bed' },
   ];
   studio.next_player = 1;
-  studio.life = { on: true, next_at_ms: now + 150_000, screener_at_ms: now + 20_000 };
+  studio.life = { on: true, next_at_ms: now + 150_000, screener_at_ms: now + 20_000, screener_aside_until_ms: 0 };
   const schedule = new Schedule(zone, shows);
   studio.last_show = (schedule.onAir(now) ?? schedule.last(now))?.show.slug ?? null;
 

@@ -201,7 +201,9 @@ export interface StudioState {
   last_show: string | null;
   // The demo's own movement: when the next listener calls in, and when the
   // screener next looks at the queue.
-  life: { on: boolean; next_at_ms: number; screener_at_ms: number };
+  // The demo's own screener stands aside until `screener_aside_until_ms`
+  // while a person works the queue from a window.
+  life: { on: boolean; next_at_ms: number; screener_at_ms: number; screener_aside_until_ms: number };
   playout_back_at_ms: number | null;
   next_player: number;
   next_notice: number;

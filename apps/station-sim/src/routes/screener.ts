@@ -1,4 +1,5 @@
 import { checkScreenerOp } from '../access.ts';
+import { standAsideMs } from '../life.ts';
 import { chatModesCommand, screenerCommand } from '../screener.ts';
 import { change, type Route } from './route.ts';
 
@@ -11,7 +12,13 @@ export const screenerRoutes: Route[] = [
     handler: change({
       permit: (p, b) => checkScreenerOp(p, b.op),
       live: true,
-      apply: ({ world }, b) => screenerCommand(world.studio, b),
+      apply: ({ world }, b) => {
+        const refused = screenerCommand(world.studio, b);
+        // Someone is working the queue from a window: the demo's own
+        // screener stands aside for a while.
+        if (refused === null) world.studio.state.life.screener_aside_until_ms = world.studio.now() + standAsideMs;
+        return refused;
+      },
     }),
   },
   {
