@@ -1,11 +1,11 @@
 // Leaving a station while a talk key is held, in the real app: Maya holds S
 // to talk to strip 2 and then leaves by each way there is (a switch to her
 // other station, signing out, the station ending her sign-in, removing the
-// station). Each time the station she left must stop listing the talk pair:
+// station, the program being asked to end). Each time the station she left must stop listing the talk pair:
 // what counts is the station's own picture, not the page's.
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startApp, type Driver } from './webdriver';
@@ -92,6 +92,31 @@ describe('leaving a station with a talk key held', () => {
     await onTheDesk();
   }
 
+  /** The app's own process: the program this test's home was given to. */
+  function appProcess(): number {
+    const program = join(native, 'tarnwell-studio');
+    for (const entry of readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        if (readlinkSync(`/proc/${entry}/exe`) !== program) continue;
+        const environment = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+        if (environment.includes(`XDG_CONFIG_HOME=${join(home, 'config')}`)) return Number(entry);
+      } catch {
+        // A process that ended while it was looked at is not the app.
+      }
+    }
+    throw new Error('the app is not running');
+  }
+
+  /** Whether the process still runs: an ended one not yet reaped does not. */
+  const running = (pid: number) => async () => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    } catch {
+      return false;
+    }
+  };
+
   beforeAll(async () => {
     [first, second] = await Promise.all([
       startStation(['--seed', 'demo', '--clock', '2026-12-16T10:00:00Z']),
@@ -115,7 +140,8 @@ describe('leaving a station with a talk key held', () => {
   });
 
   afterAll(async () => {
-    await app?.close();
+    // The last test ends the program, so its session may be gone already.
+    await app?.close().catch(() => undefined);
     await Promise.all([first?.stop(), second?.stop()]);
     if (home) rmSync(home, { recursive: true, force: true });
   });
@@ -163,5 +189,18 @@ describe('leaving a station with a talk key held', () => {
     await clickOn('[data-panel="studio.stations"] button.primary', 'Remove');
     await clickOn('[data-leave-primary]');
     await talkEnded(second);
+  });
+
+  // Closing the window and the desktop session ending take the same way out,
+  // which a signal can reach without a window manager: the program leaves
+  // its station before it ends.
+  it('lets the talk go before the program ends when it is asked to', async () => {
+    // With the station it was on removed, the window offers the one left.
+    await clickOn('button', 'KR Kestrel Radio');
+    await holdTalk(first);
+    const pid = appProcess();
+    process.kill(pid, 'SIGTERM');
+    expect(await eventually(() => talk(first), (pairs) => pairs.length === 0)).toEqual([]);
+    expect(await eventually(running(pid), (alive) => !alive, 10_000)).toBe(false);
   });
 });

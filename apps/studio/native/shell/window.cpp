@@ -1,10 +1,12 @@
 #include "window.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -55,7 +57,58 @@ struct GtkShell::Parts {
   const Assets* assets = nullptr;
   std::unique_ptr<Bridge> bridge;
   std::vector<std::string> user_scripts;
+  bool closing = false;
+  guint closing_limit = 0;  // the timer that ends a page's leave that takes too long
 };
+
+namespace {
+
+// A page lets go of what it holds at its station in at most five seconds;
+// the second beyond that is for the answers on their way.
+constexpr guint closing_wait_ms = 6000;
+
+// The page's own leave, which ends when every held key has been released at
+// the station. A page without one (no station yet) has nothing to let go.
+constexpr const char* closing_script =
+    "const closing = window.__tarnwell && window.__tarnwell.closing;"
+    "if (closing) await closing();"
+    "return true;";
+
+void end_window(GtkShell::Parts& parts) {
+  if (parts.window) gtk_widget_destroy(GTK_WIDGET(parts.window));
+}
+
+// Closing the window, or the session asking the program to end, leaves the
+// station first: a talk key held at that moment would otherwise stay on at
+// the station after the program is gone. The window goes out of sight at
+// once; the program ends when the page has left, or when it has waited long
+// enough for a page or a station that does not answer.
+void close_after_leaving(GtkShell::Parts& parts) {
+  if (parts.closing || !parts.window) return;
+  parts.closing = true;
+  gtk_widget_hide(GTK_WIDGET(parts.window));
+  parts.closing_limit = g_timeout_add(
+      closing_wait_ms,
+      [](gpointer data) -> gboolean {
+        auto& parts = *static_cast<GtkShell::Parts*>(data);
+        parts.closing_limit = 0;
+        end_window(parts);
+        return G_SOURCE_REMOVE;
+      },
+      &parts);
+  webkit_web_view_call_async_javascript_function(
+      parts.view, closing_script, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        end_window(*static_cast<GtkShell::Parts*>(data));
+      },
+      &parts);
+}
+
+}  // namespace
 
 std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::start() {
   // The command line is not handed to GTK: every argument but the version
@@ -158,8 +211,21 @@ void GtkShell::run(const Assets& assets, const Registry& registry, App& app, Run
   minimum.min_height = minimum_height;
   gtk_window_set_geometry_hints(parts.window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(parts.window), GTK_WIDGET(parts.view));
+  g_signal_connect(parts.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     close_after_leaving(*static_cast<Parts*>(data));
+                     return TRUE;
+                   }),
+                   &parts);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal, [](gpointer data) -> gboolean {
+      close_after_leaving(*static_cast<Parts*>(data));
+      return G_SOURCE_CONTINUE;
+    }, &parts);
+  }
   g_signal_connect(parts.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto& parts = *static_cast<Parts*>(data);
+                     if (parts.closing_limit) g_source_remove(parts.closing_limit);
+                     parts.closing_limit = 0;
                      parts.page->view_gone();
                      parts.view = nullptr;
                      parts.window = nullptr;

@@ -33,9 +33,11 @@ class GtkShell : public Shell {
   std::filesystem::path data_dir() const override;
   void restart() override;
 
+  // What the open window is made of; only window.cpp knows its insides.
+  struct Parts;
+
  private:
   GtkShell() = default;
-  struct Parts;
   std::unique_ptr<Parts> parts_;
 };
 

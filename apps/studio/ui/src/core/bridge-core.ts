@@ -17,7 +17,7 @@ type Deliver = (id: number, kind: MessageKind, data: string) => boolean;
 
 declare global {
   interface Window {
-    __tarnwell?: { deliver?: Deliver };
+    __tarnwell?: { deliver?: Deliver; closing?: () => Promise<void> };
   }
 }
 
@@ -100,6 +100,15 @@ const deliver: Deliver = (id, kind, data) => {
 };
 
 window.__tarnwell = { ...window.__tarnwell, deliver };
+
+/**
+ * Names what native code awaits before the window closes: the page's own
+ * leave, which lets go of every key held at the station. Null takes it back.
+ */
+export function answerWindowClosing(leave: (() => Promise<void>) | null): void {
+  const { closing: _taken, ...rest } = window.__tarnwell ?? {};
+  window.__tarnwell = leave ? { ...rest, closing: leave } : rest;
+}
 
 async function failureText(response: Response): Promise<string> {
   const text = await response.text().catch(() => '');
