@@ -139,3 +139,42 @@ describe.each(THEMES)('the accessibility of each screen in the %s theme', (theme
     });
   });
 });
+
+// Each dialog opened from the keyboard keeps Tab inside it however often it
+// is pressed, and Escape gives the focus back to the control that opened it.
+const DIALOGS: [name: string, user: string | null, opener: string, dialog: string][] = [
+  ['the step menu', null, '[data-panel="studio.step"] button', '[data-panel="studio.step.menu"]'],
+  ['the account dialog', 'maya', 'button[data-account]', '[data-panel="studio.account"]'],
+  ['the mode menu', 'joel', '[data-panel="studio.prepare"]', '[data-panel="studio.prepare.menu"]'],
+];
+
+describe('dialogs on the keyboard alone', () => {
+  it.each(DIALOGS)('%s keeps the focus inside and gives it back', async (_name, user, opener, dialog) => {
+    const { station, browser } = morning;
+    await station.sim('/_sim/reset', { seed: 'demo' });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 600 } });
+    try {
+      const page = await context.newPage();
+      await studioWith(page, station, user === null ? station.key : await signIn(station, user));
+      const control = page.locator(opener).first();
+      await control.focus();
+      await page.keyboard.press('Enter');
+      await page.locator(dialog).waitFor();
+      const outside: string[] = [];
+      for (let i = 0; i < 25; i++) {
+        await page.keyboard.press(i % 5 === 4 ? 'Shift+Tab' : 'Tab');
+        const at = await page.evaluate((selector) => {
+          const el = document.activeElement;
+          return el !== null && el.closest(selector) !== null ? null : `${el?.tagName} ${el?.textContent?.trim().slice(0, 30)}`;
+        }, dialog);
+        if (at !== null) outside.push(at);
+      }
+      expect(outside).toEqual([]);
+      await page.keyboard.press('Escape');
+      await page.locator(dialog).waitFor({ state: 'detached' });
+      await expect.poll(() => control.evaluate((el) => el === document.activeElement)).toBe(true);
+    } finally {
+      await context.close();
+    }
+  });
+});
