@@ -6,9 +6,9 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { expect } from 'vitest';
+import { afterAll, beforeAll, expect } from 'vitest';
 import { startApp, type Driver } from './webdriver';
-import type { SimStation } from '../support/station';
+import { startStation, type SimStation } from '../support/station';
 import { Invoke } from '../support/invoke';
 
 export const build = resolve(process.env.TARNWELL_BUILD ?? 'build');
@@ -51,4 +51,28 @@ export async function startSignedIn(
       }
     },
   };
+}
+
+export interface MayaOnDemo {
+  station: SimStation;
+  app: Driver;
+}
+
+/**
+ * The demo station with its clock held, and the app on it with Maya signed
+ * in, started before the file's tests and ended after them.
+ */
+export function useMayaOnDemo(): MayaOnDemo {
+  const shared = {} as MayaOnDemo;
+  let started: SignedInApp | undefined;
+  beforeAll(async () => {
+    shared.station = await startStation(['--seed', 'demo', '--clock', '2026-12-16T10:00:00Z']);
+    started = await startSignedIn('tarnwell-studio', shared.station, 'maya', 'maya-demo-password');
+    shared.app = started.app;
+  });
+  afterAll(async () => {
+    await started?.close();
+    await shared.station?.stop();
+  });
+  return shared;
 }

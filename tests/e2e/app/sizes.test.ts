@@ -5,12 +5,12 @@
 // side panels and brings it into view. WebKitGTK lays out the desk's grid
 // differently from Chromium, so only the app itself shows these faults.
 
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { build, startSignedIn, type SignedInApp } from './signed-in';
+import { build, useMayaOnDemo } from './signed-in';
 import type { Driver } from './webdriver';
-import { startStation, type SimStation } from '../support/station';
+import type { SimStation } from '../support/station';
 
 const shots = join(build, 'screenshots');
 
@@ -68,21 +68,14 @@ const UNREACHED = `${HIT}
 const CONTROL_COUNT = `return document.querySelectorAll('.desk button, .desk label.btn').length;`;
 
 describe('the desk in the app at each window and text size', () => {
+  const demo = useMayaOnDemo();
   let station: SimStation;
-  let started: SignedInApp;
   let app: Driver;
 
   beforeAll(async () => {
-    station = await startStation(['--seed', 'demo', '--clock', '2026-12-16T10:00:00Z']);
-    started = await startSignedIn('tarnwell-studio', station, 'maya', 'maya-demo-password');
-    app = started.app;
+    ({ station, app } = demo);
     await app.waitFor(`return document.querySelector('[data-panel="desk.tile.2"]') !== null;`, 20_000);
     mkdirSync(shots, { recursive: true });
-  });
-
-  afterAll(async () => {
-    await started?.close();
-    await station?.stop();
   });
 
   /** Sizes the window, sets the text size and draws the desk afresh, with every panel in. */
