@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { cartDecision, movedFocus, type CartAction, type CartContext } from './cart-actions';
-import { catalogue, NOW, sounding, studioCartsOf } from './cart-fixtures';
+import { catalogue, NOW, sounding, studioCartsOf } from '../core/cart-fixtures';
 import { soundingItems } from './wall-words';
 
 function ctx(fields: Partial<CartContext> = {}): CartContext {

@@ -5,8 +5,8 @@
 
 import type { Tone } from '../core/notes.svelte';
 import type { StudioCarts } from '../core/studio-carts';
-import { BANKS, type Catalogue } from './catalogue';
-import { cartAt, COLUMNS, isMissing, PAD_KEYS, ROWS } from './pads';
+import { BANKS, type Catalogue } from '../core/cart-catalogue';
+import { cartAt, COLUMNS, isMissing, PAD_KEYS, ROWS } from '../core/cart-pads';
 
 export type CartOp = 'toggle' | 'cue' | 'stop_last' | 'fade_all' | 'clear_cue';
 

@@ -13,9 +13,9 @@ import { cuedCartSounds, studioCarts } from '../core/studio-carts';
 import { studio } from '../core/studio.svelte';
 import { prepare } from '../core/window-mode.svelte';
 import type { CartBank } from '../core/preferences';
-import { cartBank } from './cart-bank.svelte';
+import { cartBank } from '../core/cart-bank.svelte';
 import { cartDecision, type CartAction, type CartCommand, type CartContext, type CartDecision } from './cart-actions';
-import { carts } from './carts-state.svelte';
+import { carts } from '../core/carts.svelte';
 
 export const CART_COMMANDS = '/api/v1/carts/commands';
 

@@ -2,14 +2,9 @@
 // group, the loudness line and the list of what is sounding.
 
 import type { StudioCarts } from '../core/studio-carts';
-import { SLOTS, type Catalogue, type CatalogueBank } from './catalogue';
-import { entryStatus, PAD_KEYS, resolveBank, soundingTime, type ResolvedBank } from './pads';
-
-/** The theme's colour for a colour slot, or plain ink outside 1 to 12. */
-export function bankColour(bank: CatalogueBank | null): string {
-  const slot = bank?.colour_slot ?? null;
-  return slot === null ? 'var(--ink)' : `var(--cart-${slot})`;
-}
+import { SLOTS, type Catalogue, type CatalogueBank } from '../core/cart-catalogue';
+import { bankColour, entryStatus, PAD_KEYS, resolveBank, type ResolvedBank } from '../core/cart-pads';
+import { soundingTime } from './pad-words';
 
 export interface BankButton {
   number: number;
@@ -40,8 +35,8 @@ export function bankButton(resolved: ResolvedBank, showName: string | null): Ban
 }
 
 /** The label of the group of bank buttons. */
-export function banksLabel(showName: string | null): string {
-  return showName === null ? 'Cart banks: the station’s' : `Cart banks: the station’s, and ${showName}’s own`;
+export function banksLabel(hasShow: boolean, showName: string | null): string {
+  return hasShow ? `Cart banks: the station’s, and ${showName ?? 'The show'}’s own` : 'Cart banks: the station’s';
 }
 
 /** The catalogue's loudness: "−16.0 LUFS", or "…" until a catalogue is loaded. */
@@ -89,11 +84,4 @@ export function soundingItems(catalogue: Catalogue | null, carts: StudioCarts, c
 /** "Sounding: …" with the labels, or "Nothing sounding". */
 export function soundingHeading(items: readonly SoundingItem[]): string {
   return items.length === 0 ? 'Nothing sounding' : `Sounding: ${items.map((i) => i.label).join(', ')}`;
-}
-
-/** Whether a sounding entry's cart is "here": in its own owner's bank, and that bank is the current one. */
-export function isHere(catalogue: Catalogue | null, cartId: string, currentBank: number): boolean {
-  const cart = catalogue?.carts.find((c) => c.id === cartId);
-  if (cart === undefined || cart.bank !== currentBank) return false;
-  return resolveBank(catalogue, cart.bank).bank?.show === cart.show;
 }

@@ -3,14 +3,16 @@
 // snapshot before anything reads it, and the carts look at the snapshot only
 // once it is in force.
 
+import { carts } from './carts.svelte';
 import { nav } from './navigation.svelte';
 import { isSnapshot, type Snapshot } from './snapshot';
 import { stepOf } from './steps';
 import { studio } from './studio.svelte';
 
 /**
- * The steps of applying that belong to the handover and the carts. Each is a
- * pass-through until the surface that owns it puts its own in place.
+ * The steps of applying that belong to the handover and the carts. The
+ * handover's are pass-throughs until the surface that owns it puts its own
+ * in place.
  */
 export const snapshotSteps = {
   /** The snapshot without the lost links this window has already let go. */
@@ -18,7 +20,7 @@ export const snapshotSteps = {
   /** Remembers own studios' strips, greets a host back on air, forgets a hold. */
   handover: (_next: Snapshot, _previous: Snapshot | null): void => undefined,
   /** Fetches the cart catalogue again when the station's has changed. */
-  carts: (_next: Snapshot): void => undefined,
+  carts: (next: Snapshot): void => carts.onSnapshot(next),
 };
 
 // Showing everything is for a look around; a new show on air, or a step that

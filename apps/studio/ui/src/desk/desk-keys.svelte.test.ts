@@ -16,6 +16,9 @@ beforeEach(() => {
   requests = holdRequests();
   runResets();
   applySnapshot(onAir());
+  // The snapshot starts a load of the cart catalogue; these tests look only
+  // at what the keys send, so it is left unanswered and out of the list.
+  requests.length = 0;
   stopKeys = startDeskKeys();
 });
 

@@ -12,6 +12,7 @@ import { nav } from '../core/navigation.svelte';
 import { notes } from '../core/notes.svelte';
 import { loadSession, session } from '../core/session.svelte';
 import { stepMenu } from '../core/step-menu.svelte';
+import { cuedCartSounds, studioCarts } from '../core/studio-carts';
 import { studio } from '../core/studio.svelte';
 import { talkPairs, type TalkPair } from '../core/talk-pairs';
 import { goToTab } from '../core/tabs';
@@ -275,7 +276,7 @@ class DeskState {
       note: notes.note !== null,
       chatToast: false,
       attention: this.attention,
-      cuedCart: false,
+      cuedCart: cuedCartSounds(studioCarts(studio.view)),
       view: deskView(studio.view),
       dismissed: notes.dismissed,
     });

@@ -26,7 +26,6 @@ beforeEach(() => {
 describe('the surface under the bars', () => {
   it.each<[Tab, string, string, string]>([
     ['screener', 'screener.queue', 'Screener', 'The call screener is not part of this build yet.'],
-    ['carts', 'carts.wall', 'Carts', 'The cart wall is not part of this build yet.'],
     ['schedule', 'calendar.week', 'Schedule', 'The week schedule is not part of this build yet.'],
   ])('loads the %s tab when it is first shown', async (tab, panel, title, text) => {
     nav.tab = tab;
@@ -34,6 +33,15 @@ describe('the surface under the bars', () => {
     const section = await shown(`[data-panel="${panel}"]`);
     expect(section.querySelector('h1')?.textContent).toBe(title);
     expect(section.querySelector('p')?.textContent).toBe(text);
+  });
+
+  it('loads the carts tab when it is first shown, its loudness waiting for the catalogue', async () => {
+    nav.tab = 'carts';
+    render(Surface);
+    const section = await shown('[data-panel="carts.wall"]');
+    expect(section.querySelector('h1')?.textContent).toBe('Tarnwell carts');
+    expect(section.textContent?.replace(/\s+/g, ' ')).toContain('Every cart plays at … · mixed in the desk, heard in every return');
+    expect(section.querySelectorAll('[data-cart-slot]')).toHaveLength(24);
   });
 
   it('shows Settings in place of the tab, without the updates panel in a browser', async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Catalogue } from './catalogue';
-import { CatalogueLoader } from './catalogue-loader';
+import type { Catalogue } from './cart-catalogue';
+import { CatalogueLoader } from './cart-catalogue-loader';
 
 function answer(version: number, show: string | null) {
   return { version, show, loudness_lufs: -16, banks: [], carts: [] };

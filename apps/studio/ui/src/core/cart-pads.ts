@@ -1,10 +1,9 @@
-// How a bank number and a slot resolve to a cart, and what each pad shows:
-// its state, the time on it, its line and its spoken label. Everything here
-// is worked out from the catalogue, the snapshot's carts and station time,
-// so the wall, the list of what sounds and the desk's glance agree.
+// How a bank number and a slot resolve to a cart, the state of each pad and
+// the time on it, worked out from the catalogue, the snapshot's carts and
+// station time, so that the Carts tab and the desk's glance agree.
 
-import type { SoundingCart, StudioCarts } from '../core/studio-carts';
-import { BANKS, SLOTS, type Catalogue, type CatalogueBank, type CatalogueCart, type CartMode } from './catalogue';
+import type { SoundingCart, StudioCarts } from './studio-carts';
+import { BANKS, SLOTS, type Catalogue, type CatalogueBank, type CatalogueCart } from './cart-catalogue';
 
 /** The pads' keys in slot order: four rows of six under the left hand. */
 export const PAD_KEYS: readonly string[] = [...'123456QWERTYASDFGHZXCVBN'];
@@ -16,8 +15,6 @@ export const ROWS = 4;
 export const ENDING_MS = 5000;
 
 export type PadState = 'empty' | 'idle' | 'missing' | 'playing' | 'ending' | 'cued' | 'stopping';
-
-export const MODE_WORDS: Readonly<Record<CartMode, string>> = { one_shot: 'one-shot', bed: 'bed', sweeper: 'sweeper' };
 
 export interface ResolvedBank {
   number: number;
@@ -119,62 +116,8 @@ export function secondsUp(ms: number): number {
   return Math.floor((Math.max(0, ms) + 999) / 1000);
 }
 
-/** What the snapshot's sources need for the ducking words. */
-export interface MicSource {
-  name?: string;
-  on_air?: boolean;
-  mute?: boolean;
-  present?: boolean;
-}
-
-/** Why beds are ducked: the first open, present source's mic, any mic, or a sweeper. */
-export function duckedWhy(carts: StudioCarts, sources: readonly MicSource[]): string {
-  if (!carts.micOpen) return 'a sweeper is playing';
-  const open = sources.find((s) => s.on_air === true && s.mute !== true && s.present !== false && typeof s.name === 'string' && s.name !== '');
-  return open ? `${open.name}’s mic is open` : 'a mic is open';
-}
-
-/** The time on a sounding pad: elapsed for a bed, else the time left after a minus sign. */
-export function soundingTime(status: PadStatus): string | null {
-  if (status.leftMs !== null) return `−${cartTime(status.leftMs)}`;
-  return status.elapsedMs === null ? null : cartTime(status.elapsedMs);
-}
-
-export interface PadWords {
-  /** The line under the label. */
-  line: string;
-  /** The time on the pad, when it has one. */
-  time: string | null;
-  /** The ducking words for a bed under a voice, or null. */
-  ducked: string | null;
-  spoken: string;
-}
-
-/** A pad's words; `why` is the ducking reason, asked for only when beds are ducked. */
-export function padWords(key: string, cart: CatalogueCart | null, status: PadStatus, carts: StudioCarts, why: () => string): PadWords {
-  if (cart === null) return { line: 'No cart here yet. Upload one to fill this slot.', time: null, ducked: null, spoken: `${key}, empty slot` };
-  const base = [key, cart.label, MODE_WORDS[cart.mode], cartTime(cart.duration_ms)].join(', ');
-  const bed = status.entry !== null && status.entry.ends_ms === null;
-  switch (status.state) {
-    case 'empty':
-    case 'missing':
-      return { line: 'Re-link it in the library. The key does nothing.', time: null, ducked: null, spoken: `${base}, file missing, the key does nothing` };
-    case 'idle': {
-      const ramp = cart.ramp_ms > 0 ? `ramp ${secondsUp(cart.ramp_ms)} s to the vocal` : '';
-      return { line: ramp, time: cartTime(cart.duration_ms), ducked: null, spoken: base };
-    }
-    case 'cued':
-      return { line: 'in your headphones', time: soundingTime(status), ducked: null, spoken: `${base}, cued, in your headphones` };
-    case 'stopping':
-      return { line: 'fading', time: soundingTime(status), ducked: null, spoken: `${base}, fading out` };
-    case 'playing':
-    case 'ending': {
-      if (bed) {
-        const ducked = carts.ducked ? `ducked −12 dB · ${why()}` : null;
-        return { line: 'loop · playing', time: soundingTime(status), ducked, spoken: `${base}, looping${carts.ducked ? ', ducked' : ''}` };
-      }
-      const left = cartTime(status.leftMs ?? 0);
-      return { line: status.state, time: soundingTime(status), ducked: null, spoken: `${base}, playing, ${left} left` };
-    }
-  }
+/** The theme's colour for a bank's colour slot, or plain ink outside 1 to 12. */
+export function bankColour(bank: CatalogueBank | null): string {
+  const slot = bank?.colour_slot ?? null;
+  return slot === null ? 'var(--ink)' : `var(--cart-${slot})`;
 }

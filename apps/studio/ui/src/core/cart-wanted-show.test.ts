@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { wantedShow, type ShowOfAccount } from './wanted-show';
+import { wantedShow, type ShowOfAccount } from './cart-wanted-show';
 
 const shows: ShowOfAccount[] = [
   { slug: 'late-shift', presenter_account: 'joel', next_on: { start: 2_000 } },

@@ -4,7 +4,7 @@
 // tried, so an older answer that lands late never replaces a newer one. A
 // failed load forgets its key, so that the next snapshot tries again.
 
-import { readCatalogue, type Catalogue } from './catalogue';
+import { readCatalogue, type Catalogue } from './cart-catalogue';
 
 export type FetchCatalogue = (show: string | null) => Promise<unknown>;
 

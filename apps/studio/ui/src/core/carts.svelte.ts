@@ -2,17 +2,18 @@
 // wants and the pad with the keyboard focus on the wall. The bank in view is
 // kept by `cartBank`, which remembers it for each station.
 
-import { registerReset } from '../core/leaving';
-import { session } from '../core/session.svelte';
-import { showsList } from '../core/shows-list.svelte';
-import type { Snapshot } from '../core/snapshot';
-import { plainCall } from '../core/station-client';
-import { studioCarts } from '../core/studio-carts';
-import { studio } from '../core/studio.svelte';
-import { prepare } from '../core/window-mode.svelte';
-import type { Catalogue } from './catalogue';
-import { CatalogueLoader } from './catalogue-loader';
-import { wantedShow } from './wanted-show';
+import { untrack } from 'svelte';
+import { registerReset } from './leaving';
+import { session } from './session.svelte';
+import { showsList } from './shows-list.svelte';
+import type { Snapshot } from './snapshot';
+import { plainCall } from './station-client';
+import { studioCarts } from './studio-carts';
+import { studio } from './studio.svelte';
+import { prepare } from './window-mode.svelte';
+import type { Catalogue } from './cart-catalogue';
+import { CatalogueLoader } from './cart-catalogue-loader';
+import { wantedShow } from './cart-wanted-show';
 
 export const CARTS_PATH = '/api/v1/carts';
 
@@ -43,6 +44,22 @@ class CartsState {
   onSnapshot(next: Snapshot): void {
     const version = studioCarts(next).version;
     if (CatalogueLoader.stale(this.catalogue, version, this.cartShow)) void this.#loader.load(version, this.cartShow);
+  }
+
+  /**
+   * Loads the wanted show's carts whenever it changes while a snapshot is
+   * present, for the window's life. Returns the stop function.
+   */
+  follow(): () => void {
+    return $effect.root(() => {
+      $effect(() => {
+        const show = this.cartShow;
+        untrack(() => {
+          const view = studio.view;
+          if (view !== null && this.catalogue?.show !== show) this.onSnapshot(view);
+        });
+      });
+    });
   }
 
   reset(): void {

@@ -2,8 +2,8 @@
 // and a show's bank 1 over it, a station bank 2, and a station bank 3 that
 // only a show's catalogue would hide. Each call builds fresh objects.
 
-import type { SoundingCart, StudioCarts } from '../core/studio-carts';
-import type { Catalogue, CatalogueCart } from './catalogue';
+import type { SoundingCart, StudioCarts } from './studio-carts';
+import type { Catalogue, CatalogueCart } from './cart-catalogue';
 
 export const NOW = 1_000_000;
 
