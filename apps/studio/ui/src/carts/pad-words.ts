@@ -7,6 +7,8 @@ import type { StudioCarts } from '../core/studio-carts';
 
 export const MODE_WORDS: Readonly<Record<CartMode, string>> = { one_shot: 'one-shot', bed: 'bed', sweeper: 'sweeper' };
 
+export const MODE_GLYPHS: Readonly<Record<CartMode, string>> = { one_shot: 'g-once', bed: 'g-loop', sweeper: 'g-sweep' };
+
 /** What the snapshot's sources need for the ducking words. */
 export interface MicSource {
   name?: string;
