@@ -192,6 +192,17 @@ export function reworded(name: ChipName, word: string): Chip {
   return word === chip.word ? chip : { ...chip, word, tooltip: null };
 }
 
+/** A snapshot, as far as whether listeners hear the room goes. */
+export interface Reaching {
+  mode?: string | null;
+  desk?: { playout: { connected: boolean } };
+}
+
+/** The room reaches listeners: playout is connected and automation does not hold the air. */
+export function roomReachesListeners(view: Reaching): boolean {
+  return view.desk?.playout.connected === true && view.mode !== 'auto';
+}
+
 /** The chips of a caller in the queue, the state first and then its warnings. */
 export function callerChips(caller: QueueCaller, reaches: boolean): Chip[] {
   const dropped = caller.dropped_ms !== null;

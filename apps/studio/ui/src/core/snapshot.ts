@@ -40,6 +40,8 @@ export interface QueueCaller extends Caller {
   cue: boolean;
   present: boolean;
   linked: boolean;
+  /** Short-term loudness of their line, or null without a signal. */
+  lufs?: number | null;
   arrived_ms: number;
   topic?: string;
   line?: string;

@@ -23,6 +23,11 @@ export function stepLabel(step: Step): string {
   return LABELS[step];
 }
 
+/** The words on a control the step switches off, drawn only because the window shows everything. */
+export function offAt(step: Step): string {
+  return `off at ${stepLabel(step)}`;
+}
+
 export function stepDescription(step: Step): string {
   return DESCRIPTIONS[step];
 }

@@ -49,10 +49,7 @@ export function featureState(feature: Feature, inForce: Step, effective: Step): 
   return reaches(effective, lowest) ? 'off' : 'hidden';
 }
 
-/** The words on a feature drawn switched off. */
-export function offAt(step: Step): string {
-  return `off at ${stepLabel(step)}`;
-}
+export { offAt } from '../core/steps';
 
 /** The title of a feature drawn switched off, saying when it comes on; null where none is given. */
 export function offTitle(feature: Feature, step: Step): string | null {

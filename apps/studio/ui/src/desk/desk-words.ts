@@ -1,4 +1,4 @@
-// Words every desk control shares.
+// Words every desk control shares; the studio's own live in the floor, so the
+// Screener tab says the same.
 
-/** The title of every control that changes the air while the window prepares. */
-export const PREPARING_TITLE = 'Off while this window is preparing. Switch it to Live first.';
+export { PREPARING_TITLE } from '../core/desk-words';

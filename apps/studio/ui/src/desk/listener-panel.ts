@@ -2,9 +2,8 @@
 // hear. The count comes from the station's own stream only, which the panel
 // says when edges or a CDN carry more.
 
-import { CHIPS, reworded, type Chip } from '../core/chips';
+import { CHIPS, roomReachesListeners, reworded, type Chip } from '../core/chips';
 import type { DeskSnapshot } from './desk-view';
-import { roomReachesListeners } from './on-air';
 
 /** Above this many listeners one server cannot carry the picture. */
 export const VIDEO_CDN_ABOVE = 500;

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { CHIPS } from '../core/chips';
+import { CHIPS, roomReachesListeners } from '../core/chips';
 import { onAir, playoutDown, source } from './desk-fixtures';
 import type { DeskSource } from './desk-view';
-import { emptyStripChip, roomReachesListeners, sourceChip } from './on-air';
+import { emptyStripChip, sourceChip } from './on-air';
 
 describe('the room test', () => {
   it.each([

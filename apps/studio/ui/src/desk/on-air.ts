@@ -5,11 +5,6 @@
 import { CHIPS, type Chip } from '../core/chips';
 import type { DeskSnapshot, DeskSource } from './desk-view';
 
-/** The room reaches listeners: playout is connected and automation does not hold the air. */
-export function roomReachesListeners(view: DeskSnapshot): boolean {
-  return view.desk?.playout.connected === true && view.mode !== 'auto';
-}
-
 /** Playout is up for the desk: the desk answers and playout takes it into the programme. */
 export function playoutUp(view: DeskSnapshot): boolean {
   return view.desk?.reachable === true && view.desk.playout.connected;

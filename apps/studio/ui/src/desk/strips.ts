@@ -4,11 +4,11 @@
 // its name, role, chip, keys and the one action of its own.
 
 import type { Step } from '../core/steps';
-import { CHIPS, type Chip } from '../core/chips';
+import { CHIPS, roomReachesListeners, type Chip } from '../core/chips';
 import { duration } from '../core/desk-time';
 import { firstName, possessive, type DeskSnapshot, type DeskSource } from './desk-view';
 import type { KeptPlace } from './kept-place';
-import { emptyStripChip, roomReachesListeners, sourceChip } from './on-air';
+import { emptyStripChip, sourceChip } from './on-air';
 import { playoutPanel } from './playout-panel';
 import { PLAYOUT_ROLE, stripRole, type StripRole } from './strip-roles';
 import { stripKeyLabels, type StripKeyLabels } from './strip-keys';

@@ -31,15 +31,18 @@ async function settle(): Promise<void> {
 
 /** Answers the oldest open request with a fresh snapshot, or with a refusal. */
 async function answer(status = 200): Promise<void> {
-  const next = requests.shift();
+  const at = requests.findIndex((request) => request.method === 'POST');
+  const next = requests[at];
   if (next === undefined) return;
+  requests.splice(at, 1);
   answered.push(next);
   next.answer(status, status === 200 ? snapshot([ann, ben, cy]) : { error: 'That caller is no longer in the queue.' });
   await settle();
 }
 
 let answered: Pending[];
-const bodies = () => [...answered, ...requests].map((request) => request.body);
+// Only the commands count: whatever the studio reads meanwhile is not the screener's doing.
+const bodies = () => [...answered, ...requests].filter((request) => request.method === 'POST').map((request) => request.body);
 
 beforeEach(() => {
   answered = [];

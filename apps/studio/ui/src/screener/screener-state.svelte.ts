@@ -5,13 +5,17 @@
 // a preparing window does not allow by the time an action arrives here.
 
 import { untrack } from 'svelte';
+import { PREPARING_TITLE } from '../core/desk-words';
 import { held } from '../core/held.svelte';
 import { nav } from '../core/navigation.svelte';
 import { notes } from '../core/notes.svelte';
-import type { QueueCaller, Seats, Snapshot } from '../core/snapshot';
+import type { ListenerDelay, QueueCaller, Seats, Snapshot } from '../core/snapshot';
+import { offAt } from '../core/steps';
 import { studio } from '../core/studio.svelte';
+import { prepare } from '../core/window-mode.svelte';
 import { SCREEN_TALK_KEY, talkPairs, type TalkPair } from '../core/talk-pairs';
 import { dropped } from './caller-words';
+import type { Notice } from './message-slot';
 import { jumpedSelection, keptSelection, movedSelection } from './queue';
 import { CHAT_MODES, post, saveNotes, screenerCommand, talk } from './screener-commands';
 import { ScreeningFields } from './screening-fields.svelte';
@@ -32,6 +36,12 @@ export interface ScreenerSnapshot extends Snapshot {
   callers?: QueueCaller[];
   seats?: Seats;
   chat?: ChatModes;
+  show?: { title?: string };
+  desk_taking_callers?: boolean;
+  notices?: Notice[];
+  listener_delay?: ListenerDelay;
+  mode?: string | null;
+  desk?: { playout: { connected: boolean } };
 }
 
 /** The snapshot in force, read with the screener's fields. */
@@ -51,6 +61,17 @@ class ScreenerState {
   readonly selected: QueueCaller | null = $derived(this.callers.find((c) => c.identity === nav.selected) ?? null);
   readonly fields = new ScreeningFields(saveNotes, (identity) => this.#queued(identity));
   #press: Press | null = null;
+
+  readonly preparing: boolean = $derived(prepare.mode === 'preparing');
+
+  /**
+   * Why the buttons that change the air are off, as their title: a
+   * preparing window, or a tab shown only because the window shows
+   * everything. Null while they work.
+   */
+  readonly airOff: string | null = $derived(
+    this.preparing ? PREPARING_TITLE : studio.stepInForce === 'full' ? null : offAt(studio.stepInForce),
+  );
 
   #queued(identity: string): boolean {
     return this.callers.some((caller) => caller.identity === identity);
