@@ -28,9 +28,9 @@ describe('the listener-delay phrase', () => {
 describe('the studio clock', () => {
   const at = new Date(2026, 6, 1, 9, 30, 20, 750).getTime();
 
-  it('shows station time with its tenth, and what listeners hear now', () => {
+  it('shows station time to the second, and what listeners hear now', () => {
     const clock = studioClock(onAir(), at);
-    expect([clock.time, clock.tenth]).toEqual(['09:30:20', '7']);
+    expect(clock.time).toBe('09:30:20');
     expect(clock.listeners).toBe('Listeners hear 09:30:02 · 18 s behind');
   });
 

@@ -33,8 +33,6 @@ export function behindPhrase(view: Delayed): string {
 export interface StudioClock {
   /** HH:MM:SS of station time on this computer's clock. */
   time: string;
-  /** The tenth of a second, beside it. */
-  tenth: string;
   listeners: string;
   /** What the delay is made of, when the station says; else null. */
   breakdown: string | null;
@@ -66,7 +64,6 @@ export function studioClock(view: Delayed, stationTime: number): StudioClock {
   const phrase = parts !== null && !measured ? `about ${Math.round(ms / 1000)} s behind` : behindPhrase(view);
   return {
     time: clockSeconds(stationTime),
-    tenth: String(Math.floor((((stationTime % 1000) + 1000) % 1000) / 100)),
     listeners: `Listeners hear ${clockSeconds(stationTime - ms)} · ${phrase}`,
     breakdown: parts,
   };

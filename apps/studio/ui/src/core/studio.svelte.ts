@@ -25,6 +25,12 @@ class StudioState {
     this.#nowChanged = changed;
     return () => (this.#nowChanged = null);
   });
+  #second = 0;
+  #secondChanged: (() => void) | null = null;
+  #watchSecond = createSubscriber((changed) => {
+    this.#secondChanged = changed;
+    return () => (this.#secondChanged = null);
+  });
   zone = $state('');
   stationVersion = $state<string | null>(null);
   /** The station's unfinished setup items, or null when there are none. */
@@ -45,6 +51,20 @@ class StudioState {
   set now(now: number) {
     this.#now = now;
     this.#nowChanged?.();
+    const second = Math.floor((now + this.skew) / 1000);
+    if (second === this.#second) return;
+    this.#second = second;
+    this.#secondChanged?.();
+  }
+
+  /**
+   * The station's clock to the whole second, as of the last tick: what the
+   * studio clock and every "ago" and "for" count from. Whatever reads it is
+   * woken once a second, not at every tick.
+   */
+  get second(): number {
+    this.#watchSecond();
+    return Math.floor((this.#now + this.skew) / 1000) * 1000;
   }
 
   /** The station's clock: the local clock corrected by the latest snapshot. */

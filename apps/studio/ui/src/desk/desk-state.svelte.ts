@@ -47,7 +47,7 @@ class DeskState {
   lostDismissed = $state.raw<ReadonlySet<string>>(new Set());
 
   /** Station time to the second: what the desk's "ago" and "for" words count from. */
-  readonly second: number = $derived(Math.floor((studio.now + studio.skew) / 1000) * 1000);
+  readonly second: number = $derived(studio.second);
 
   readonly preparing: boolean = $derived(prepare.mode === 'preparing');
 

@@ -4,7 +4,7 @@ import { held } from '../core/held.svelte';
 import { runResets } from '../core/leaving';
 import { notes } from '../core/notes.svelte';
 import { studio } from '../core/studio.svelte';
-import { tick } from './tick';
+import { tick, untilNextTenth } from './tick';
 
 beforeEach(() => runResets());
 
@@ -48,6 +48,21 @@ describe('the tick', () => {
     expect(seen.slice(1)).toEqual([42_000, 42_100]);
     expect(studio.now).toBe(42_200);
   });
+
+  it('wakes what counts in whole seconds once a second, on the station’s clock', () => {
+    studio.skew = 250;
+    const seen: number[] = [];
+    const stop = $effect.root(() => {
+      $effect(() => void seen.push(studio.second));
+    });
+    for (let now = 41_700; now <= 42_800; now += 100) {
+      tick(now);
+      flushSync();
+    }
+    stop();
+
+    expect(seen).toEqual([41_000, 42_000, 43_000]);
+  });
 });
 
 describe('the window’s note', () => {
@@ -57,5 +72,17 @@ describe('the window’s note', () => {
     notes.showNote('warning', 'Not done', 'The desk is busy.');
     expect(notes.note!.id).not.toBe(first.id);
     expect(notes.note!.until - Date.now()).toBeLessThanOrEqual(6000);
+  });
+});
+
+describe('the tick’s timing', () => {
+  it.each([
+    ['on a tenth', 10_000, 0, 100],
+    ['just past one', 10_001, 0, 99],
+    ['with the station ahead', 10_000, 30, 70],
+    ['with the station behind', 10_000, -30, 30],
+    ['with the station behind by more than a tenth', 10_050, -1_130, 80],
+  ])('waits for the station’s next tenth %s', (_case, now, skew, wait) => {
+    expect(untilNextTenth(now, skew)).toBe(wait);
   });
 });
