@@ -13,6 +13,7 @@
 // Run after `npm run build:ui`: npx tsx bench/carts.ts
 
 import type { Page } from 'playwright-core';
+import { signIn } from '../tests/e2e/browser/station';
 import { startStation } from '../tests/e2e/support/station';
 import { keyToScreen, launchBrowser, report, sleep } from './key-to-screen';
 
@@ -71,12 +72,7 @@ async function onTab(token: string, tab: '1' | '3', ready: string): Promise<numb
 }
 
 try {
-  const session = await fetch(`${station.url}/api/v1/sessions`, {
-    method: 'POST',
-    headers: { Authorization: 'Bearer sign-in', 'Content-Type': 'application/json' },
-    body: JSON.stringify({ password: 'maya-demo-password', username: 'maya' }),
-  });
-  const { token } = (await session.json()) as { token: string };
+  const token = await signIn(station, 'maya');
 
   await station.sim('/_sim/desk', { carts: { sounding: [] } });
   const desk = await onTab(token, '1', '[data-panel="desk.carts"]');
@@ -95,12 +91,8 @@ try {
   console.log('');
 
   await station.sim('/_sim/reset', { seed: 'demo' });
-  const session2 = await fetch(`${station.url}/api/v1/sessions`, {
-    method: 'POST',
-    headers: { Authorization: 'Bearer sign-in', 'Content-Type': 'application/json' },
-    body: JSON.stringify({ password: 'maya-demo-password', username: 'maya' }),
-  });
-  const again = ((await session2.json()) as { token: string }).token;
+  // The reset ended every sign-in.
+  const again = await signIn(station, 'maya');
   const figures = await keyToScreen(browser, {
     station,
     token: again,

@@ -7,6 +7,7 @@
 //
 // Run after `npm run build:ui`: npx tsx bench/desk.ts
 
+import { signIn } from '../tests/e2e/browser/station';
 import { startStation } from '../tests/e2e/support/station';
 import { keyToScreen, launchBrowser, report } from './key-to-screen';
 
@@ -34,12 +35,7 @@ addEventListener('keydown', async (event) => {
 const station = await startStation(['--seed', 'demo', '--clock', MORNING_SHOW]);
 const browser = await launchBrowser();
 try {
-  const session = await fetch(`${station.url}/api/v1/sessions`, {
-    method: 'POST',
-    headers: { Authorization: 'Bearer sign-in', 'Content-Type': 'application/json' },
-    body: JSON.stringify({ password: 'maya-demo-password', username: 'maya' }),
-  });
-  const { token } = (await session.json()) as { token: string };
+  const token = await signIn(station, 'maya');
   const figures = await keyToScreen(browser, {
     station,
     token,
