@@ -5,9 +5,11 @@
 // fails the run, each one named by its rule, the element it found and the
 // rule's help.
 
+import { join } from 'node:path';
 import { AxeBuilder } from '@axe-core/playwright';
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { shotsFolder } from './chromium';
 import { useMorning } from './morning';
 import { signIn, type SimStation } from './station';
 
@@ -48,11 +50,16 @@ async function studioWith(page: Page, station: SimStation, token: string): Promi
   await page.locator('[data-panel="desk.stage"]').waitFor();
 }
 
-/** Each serious or critical violation on the page, with its rule, the element and the rule's help. */
-async function faults(page: Page): Promise<string[]> {
-  const results = await new AxeBuilder({ page }).withTags(['wcag2a', 'wcag2aa']).analyze();
+/**
+ * Each serious or critical violation on the page, or only in the part named
+ * where the rest was looked at already, with its rule, the element and the
+ * rule's help.
+ */
+async function faults(page: Page, part?: string): Promise<string[]> {
+  const builder = new AxeBuilder({ page }).withTags(['wcag2a', 'wcag2aa']);
+  const results = await (part === undefined ? builder : builder.include(part)).analyze();
   // An engine that looked at nothing would find nothing wrong.
-  expect(results.passes.length).toBeGreaterThan(10);
+  expect(results.passes.length).toBeGreaterThan(0);
   return results.violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')
     .flatMap((v) => v.nodes.map((node) => `${v.id} at ${node.target.join(' ')}: ${v.help} (${node.failureSummary?.replace(/\s+/g, ' ') ?? ''})`));
@@ -60,9 +67,10 @@ async function faults(page: Page): Promise<string[]> {
 
 const stepControl = (page: Page) => page.locator('[data-panel="studio.step"] button').first();
 
-// The screens that need a page of their own; the desk at each step, the step
-// menu and Settings are looked at in turn on one page.
-const SCREENS: [name: string, open: (page: Page, station: SimStation) => Promise<void>][] = [
+// The screens that need a page of their own, each with the part to look at
+// when not the whole window; the desk at each step, the step menu and
+// Settings are looked at in turn on one page.
+const SCREENS: [name: string, open: (page: Page, station: SimStation) => Promise<void>, part?: string][] = [
   ['the sign-in screen', asAppWithNoStation],
   [
     'the account dialog',
@@ -71,6 +79,7 @@ const SCREENS: [name: string, open: (page: Page, station: SimStation) => Promise
       await page.locator('button[data-account]').click();
       await page.getByRole('dialog').waitFor();
     },
+    '[data-panel="studio.account"]',
   ],
   [
     'a preparing window with its mode menu',
@@ -113,29 +122,32 @@ describe.each(THEMES)('the accessibility of each screen in the %s theme', (theme
       await studioWith(page, station, station.key);
       await inTheme(page);
       const found: Record<string, string[]> = {};
-      for (const step of ['solo', 'guests', 'callers', 'full']) {
+      // The whole window at Full, then the surface alone at each other step:
+      // the bars above it change only in the step control's words.
+      for (const step of ['full', 'solo', 'guests', 'callers']) {
         await station.sim('/_sim/desk', { step });
         const label = `Step: ${step[0].toUpperCase()}${step.slice(1)},`;
         await expect.poll(() => stepControl(page).getAttribute('aria-label')).toContain(label);
-        found[`the desk at ${step}`] = await faults(page);
+        found[`the desk at ${step}`] = await faults(page, step === 'full' ? undefined : 'main');
       }
+      await page.screenshot({ path: join(shotsFolder(), `axe-desk-${theme}.png`) });
       await stepControl(page).click();
       await page.locator('[data-panel="studio.step.menu"]').waitFor();
-      found['the step menu'] = await faults(page);
+      found['the step menu'] = await faults(page, '[data-panel="studio.step.menu"]');
       await page.keyboard.press('Escape');
       await page.locator('[data-panel="studio.step.menu"]').waitFor({ state: 'detached' });
       await page.locator('[data-panel="studio.frame"]').getByRole('button', { name: 'Settings' }).click();
       await expect.poll(() => page.locator('main').innerText()).toContain('The station’s settings');
-      found['Settings'] = await faults(page);
+      found['Settings'] = await faults(page, 'main');
       expect(found).toEqual(Object.fromEntries(Object.keys(found).map((screen) => [screen, []])));
     });
   });
 
-  it.each(SCREENS)('has no serious fault in %s', async (_name, open) => {
+  it.each(SCREENS)('has no serious fault in %s', async (_name, open, part) => {
     await withPage(async (page, station) => {
       await open(page, station);
       await inTheme(page);
-      expect(await faults(page)).toEqual([]);
+      expect(await faults(page, part)).toEqual([]);
     });
   });
 });
