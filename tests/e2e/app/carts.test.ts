@@ -51,7 +51,7 @@ describe('the carts in the app, from the keyboard', () => {
   it('fires with F1, stops with Space and fades with ⇧Space twice', async () => {
     await app.press(F1);
     await until(sent, [[{ op: 'toggle', cart: 'mt-1' }, 200]]);
-    await app.waitFor(`return document.querySelector('[data-panel="desk.carts"] button')?.getAttribute('aria-label') === 'F1, Morning Tide theme, −0:12';`);
+    await app.waitFor(`return /^F1, Morning Tide theme, −0:1[23]$/.test(document.querySelector('[data-panel="desk.carts"] button')?.getAttribute('aria-label'));`);
 
     await app.press([CONTROL, '3']);
     await until(padState(1), 'playing');

@@ -53,12 +53,13 @@ describe('the carts', () => {
     expect(await glance().innerText()).toContain('bank 1, show');
     await page.keyboard.press('F1');
     await expect.poll(sent).toEqual([{ op: 'toggle', cart: 'mt-1' }]);
-    await expect.poll(() => glance().locator('button').first().getAttribute('aria-label')).toBe('F1, Morning Tide theme, −0:12');
+    // The time left is rounded up from the page's own reckoning of station time, a second either way.
+    await expect.poll(() => glance().locator('button').first().getAttribute('aria-label')).toMatch(/^F1, Morning Tide theme, −0:1[23]$/);
     await page.screenshot({ path: join(shotsFolder(), 'carts-glance.png') });
 
     await page.keyboard.press('Control+Digit3');
     await expect.poll(() => pad(1).getAttribute('data-state')).toBe('playing');
-    expect(await pad(1).getAttribute('aria-label')).toBe('1, Morning Tide theme, one-shot, 0:12, playing, 0:12 left');
+    expect(await pad(1).getAttribute('aria-label')).toMatch(/^1, Morning Tide theme, one-shot, 0:12, playing, 0:1[23] left$/);
     expect(await sounding().locator('h2').innerText()).toBe('Sounding: Morning bed, Morning Tide theme');
   });
 
@@ -132,5 +133,23 @@ describe('the carts', () => {
     await expect.poll(() => page.locator('[data-panel="studio.prepare.banner"]').getAttribute('class')).toContain('nudged');
     await page.screenshot({ path: join(shotsFolder(), 'carts-preparing.png') });
     expect(await sent()).toEqual([]);
+  });
+
+  it.each(['dark', 'light', 'night'])('draws the show’s bank in its own colour in the %s theme', async (theme) => {
+    await page.addInitScript((chosen) => localStorage.setItem('tarnwell.theme', chosen), theme);
+    await station.sim('/_sim/desk', { carts: { sounding: [{ cart: 'mt-1' }, { cart: 'mt-2', cue: true }, { cart: 'mt-4', ends_ms: null, stopping: true }] } });
+    await openCarts();
+    // Morning Tide's bank takes colour slot 3 of the theme.
+    const edge = await pad(1).evaluate((element) => getComputedStyle(element).borderTopColor);
+    const wanted = await page.evaluate(() => {
+      const probe = document.createElement('i');
+      probe.style.color = 'var(--cart-3)';
+      document.body.append(probe);
+      const colour = getComputedStyle(probe).color;
+      probe.remove();
+      return colour;
+    });
+    expect(edge).toBe(wanted);
+    await page.screenshot({ path: join(shotsFolder(), `carts-${theme}.png`) });
   });
 });
