@@ -40,9 +40,9 @@ class NotesState {
     this.note = { id: ++lastNoteId, tone, title, message, until: Date.now() + ms };
   }
 
-  /** Shows the step note of one kind of refused action, once per page load. */
+  /** Shows the step note of one kind of refused action, once per page load, on the tabs that show it. */
   tellStepOff(kind: string, title: string, message: string): void {
-    if (nav.tab !== 'desk' || nav.settings || this.offTold.has(kind)) return;
+    if (nav.tab === 'carts' || nav.tab === 'schedule' || nav.settings || this.offTold.has(kind)) return;
     this.offTold.add(kind);
     this.offNote = { kind, title, message, until: Date.now() + STEP_NOTE_MS };
   }

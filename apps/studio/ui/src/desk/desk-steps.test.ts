@@ -54,6 +54,10 @@ describe('the step rules for actions', () => {
     ['the Screener tab below Full', { type: 'tab', tab: 'screener' }, 'callers', 'callers', quiet, 'screener-tab'],
     ['the chat below Full', { type: 'tab', tab: 'chat' }, 'guests', 'guests', quiet, 'screener-tab'],
     ['the Screener tab while showing everything', { type: 'tab', tab: 'screener' }, 'callers', 'full', quiet, null],
+    ['sending a caller from a Screener tab only shown', { type: 'send' }, 'callers', 'full', quiet, 'screener-tab'],
+    ['T on a Screener tab only shown', { type: 'screen-talk', held: true }, 'callers', 'full', quiet, 'screener-tab'],
+    ['letting go of T below Full', { type: 'screen-talk', held: false }, 'callers', 'full', quiet, null],
+    ['sending a caller at Full', { type: 'send' }, 'full', 'full', quiet, null],
     ['the Carts tab at Solo', { type: 'tab', tab: 'carts' }, 'solo', 'solo', quiet, null],
     ['an On key at Solo', { type: 'on', slot: 1 }, 'solo', 'solo', quiet, null],
   ])('%s', (_case, action, inForce, effective, view, refused) => {

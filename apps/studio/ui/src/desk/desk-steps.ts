@@ -142,6 +142,15 @@ export function stepRefusal(action: DeskAction, inForce: Step, effective: Step, 
       // The step in force decides: showing everything lets the presenter
       // look at the whole studio, and must not close the lines on them.
       return inForce === 'callers' ? null : 'take-caller';
+    case 'screen-talk':
+      return action.type === 'screen-talk' && action.held && !reaches(inForce, 'full') ? 'screener-tab' : null;
+    case 'send':
+    case 'back':
+    case 'release-place':
+    case 'focus-name':
+      // The Screener tab shown only because the window shows everything
+      // draws its air buttons off, and their keys say why.
+      return reaches(inForce, 'full') ? null : 'screener-tab';
     case 'tab':
       return action.type === 'tab' && (action.tab === 'screener' || action.tab === 'chat') && effective !== 'full'
         ? 'screener-tab'

@@ -7,9 +7,11 @@ import { studio } from '../core/studio.svelte';
 import { panelDescription } from './panel-names';
 import Surface from './Surface.svelte';
 
-// A surface loaded on first showing arrives a few turns after the tab changes.
+// A surface loaded on first showing arrives a few turns after the tab
+// changes, or once its modules are compiled on a first import in tests.
 async function shown(selector: string): Promise<Element> {
-  for (let turn = 0; turn < 50; turn += 1) {
+  const end = Date.now() + 5000;
+  while (Date.now() < end) {
     const found = document.querySelector(selector);
     if (found) return found;
     await new Promise((resolve) => setTimeout(resolve, 10));
@@ -25,7 +27,6 @@ beforeEach(() => {
 
 describe('the surface under the bars', () => {
   it.each<[Tab, string, string, string]>([
-    ['screener', 'screener.queue', 'Screener', 'The call screener is not part of this build yet.'],
     ['schedule', 'calendar.week', 'Schedule', 'The week schedule is not part of this build yet.'],
   ])('loads the %s tab when it is first shown', async (tab, panel, title, text) => {
     nav.tab = tab;
@@ -33,6 +34,17 @@ describe('the surface under the bars', () => {
     const section = await shown(`[data-panel="${panel}"]`);
     expect(section.querySelector('h1')?.textContent).toBe(title);
     expect(section.querySelector('p')?.textContent).toBe(text);
+  });
+
+  it('loads the screener tab when it is first shown, its queue empty before the first snapshot', async () => {
+    nav.tab = 'screener';
+    render(Surface);
+    const section = await shown('[data-panel="screener.queue"]');
+    expect(section.querySelector('h2')?.textContent?.replace(/\s+/g, ' ').trim()).toBe('Callers 0 from the player page');
+    expect(section.querySelector('p')?.textContent).toBe(
+      'Nobody is calling. Callers join from the player page; they appear here in the order they call.',
+    );
+    expect(document.querySelector('h1')?.textContent).toBe('Tarnwell screener: callers and chat');
   });
 
   it('loads the carts tab when it is first shown, its loudness waiting for the catalogue', async () => {
