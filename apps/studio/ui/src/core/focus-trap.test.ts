@@ -61,6 +61,15 @@ describe('a trapped dialog', () => {
     expect(document.activeElement?.id).toBe(to);
   });
 
+  it('holds the focus on a dialog with nothing to press', () => {
+    const { dialog } = page();
+    for (const control of dialog.querySelectorAll('button, input')) control.remove();
+    trap(dialog);
+    document.getElementById('opener')!.focus();
+    expect(tab().defaultPrevented).toBe(true);
+    expect(document.activeElement).toBe(dialog);
+  });
+
   it('leaves Tab in the middle to the browser', () => {
     const { dialog } = page();
     trap(dialog);

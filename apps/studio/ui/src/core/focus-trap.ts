@@ -22,13 +22,13 @@ export function trapFocus(dialog: HTMLElement): { destroy(): void } {
   const keys = (event: KeyboardEvent): void => {
     if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
     const stops = tabStops(dialog);
-    if (stops.length === 0) {
+    const first = stops[0];
+    const last = stops[stops.length - 1];
+    if (first === undefined || last === undefined) {
       event.preventDefault();
       dialog.focus();
       return;
     }
-    const first = stops[0];
-    const last = stops[stops.length - 1];
     const at = document.activeElement as HTMLElement | null;
     if (event.shiftKey && (at === first || at === dialog || !dialog.contains(at))) {
       event.preventDefault();
