@@ -103,6 +103,16 @@ describe('the carts', () => {
     expect(await sent()).toEqual([]);
   });
 
+  it('shows a refusal as “Not done” in the station’s words and keeps the pad as it was', async () => {
+    await openCarts();
+    const error = 'Carts cannot sound until the desk answers: the desk restarted.';
+    await station.sim('/_sim/misbehave', { refuse: [{ path: COMMANDS, kind: 'error', status: 503, error, times: 1 }] });
+    await page.keyboard.press('Digit1');
+    await expect.poll(() => note().innerText()).toContain('Not done');
+    expect(await note().innerText()).toContain(error);
+    expect(await pad(1).getAttribute('data-state')).toBe('idle');
+  });
+
   it('remembers the bank chosen with ⌃F2 across a reload', async () => {
     await openCarts();
     await page.keyboard.press('Control+F2');
