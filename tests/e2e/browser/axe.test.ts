@@ -104,7 +104,8 @@ describe.each(THEMES)('the accessibility of each screen in the %s theme', (theme
   async function withPage(look: (page: Page, station: SimStation) => Promise<void>): Promise<void> {
     const { station, browser } = morning;
     await station.sim('/_sim/reset', { seed: 'demo' });
-    const context = await browser.newContext({ viewport: { width: 1280, height: 600 } });
+    // Without motion, no colour is caught halfway through a change of state.
+    const context = await browser.newContext({ viewport: { width: 1280, height: 600 }, reducedMotion: 'reduce' });
     try {
       await context.addInitScript((chosen) => localStorage.setItem('tarnwell.theme', chosen), theme);
       const page = await context.newPage();
