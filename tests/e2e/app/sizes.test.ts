@@ -115,7 +115,10 @@ describe('the desk in the app at each window and text size', () => {
   }
 
   it('reaches every control of the side panels with Tab, and brings each into view', async () => {
-    await show(1280, 600, 1.5, DESKS[1][2]);
+    // The desk at Callers with playout down: the side panels hold the most buttons there.
+    const [, patch, panels] = DESKS[1];
+    if (patch) await station.sim('/_sim/desk', patch);
+    await show(1280, 600, 1.5, panels);
     const wanted = await app.execute<number>(
       `const side = [...document.querySelectorAll('aside.side :is(button, input):not(:disabled)')];
        side.forEach((el, i) => (el.dataset.tabCheck = String(i)));
