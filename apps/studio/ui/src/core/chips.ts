@@ -203,6 +203,42 @@ export function roomReachesListeners(view: Reaching): boolean {
   return view.desk?.playout.connected === true && view.mode !== 'auto';
 }
 
+/** A snapshot, as far as the master lamp goes. */
+export interface Lit extends Reaching {
+  desk?: { reachable: boolean; playout: { connected: boolean } };
+  sources?: readonly { on_air: boolean; mute: boolean }[];
+}
+
+/** An open strip is on air and not muted: something the room hears from it. */
+export function isOpen(source: { on_air: boolean; mute: boolean }): boolean {
+  return source.on_air && !source.mute;
+}
+
+export function openCount(view: Lit): number {
+  let n = 0;
+  for (const source of view.sources ?? []) if (isOpen(source)) n += 1;
+  return n;
+}
+
+/** The master lamp's state once the desk has been seen. */
+export type LitState = 'fault' | 'auto' | 'playout-down' | 'on-air' | 'standby';
+
+export function lampState(view: Lit): LitState {
+  if (view.desk?.reachable !== true) return 'fault';
+  if (view.mode === 'auto') return 'auto';
+  if (!view.desk.playout.connected) return 'playout-down';
+  return openCount(view) > 0 ? 'on-air' : 'standby';
+}
+
+/** The chip the master lamp shows, on the desk and on the Screener tab's status bar. */
+export const LAMP_CHIPS: Readonly<Record<LitState, Chip>> = {
+  fault: CHIPS.fault,
+  auto: CHIPS.auto,
+  'playout-down': CHIPS['playout down'],
+  'on-air': CHIPS['on air'],
+  standby: CHIPS.standby,
+};
+
 /** The chips of a caller in the queue, the state first and then its warnings. */
 export function callerChips(caller: QueueCaller, reaches: boolean): Chip[] {
   const dropped = caller.dropped_ms !== null;

@@ -4,14 +4,13 @@
 // "On air" would be a guess, so the lamp says that the desk cannot be seen.
 
 import type { LinkState } from '../core/studio-events';
-import { AUTOMATION_EXPLANATION, CHIPS, reworded, type Chip } from '../core/chips';
+import { AUTOMATION_EXPLANATION, LAMP_CHIPS, lampState, openCount, reworded, type Chip, type LitState } from '../core/chips';
 import { clockMinutes, clockSeconds } from '../core/desk-time';
 import { firstName, possessive, type DeskSnapshot } from './desk-view';
 import type { KeptPlace } from './kept-place';
 import { behindPhrase } from '../core/listener-delay';
-import { openCount } from './on-air';
 
-export type LampState = 'unseen' | 'fault' | 'auto' | 'playout-down' | 'on-air' | 'standby';
+export type LampState = 'unseen' | LitState;
 
 export interface Lamp {
   state: LampState;
@@ -45,21 +44,6 @@ function unseen(view: DeskSnapshot | null, link: LinkState, linkWhy: string, asO
   else line = 'Connecting to the control plane. What the desk shows may be out of date.';
   return { state: 'unseen', chip, explanation: null, line };
 }
-
-export function lampState(view: DeskSnapshot): Exclude<LampState, 'unseen'> {
-  if (view.desk?.reachable !== true) return 'fault';
-  if (view.mode === 'auto') return 'auto';
-  if (!view.desk.playout.connected) return 'playout-down';
-  return openCount(view) > 0 ? 'on-air' : 'standby';
-}
-
-const LAMP_CHIPS: Record<Exclude<LampState, 'unseen'>, Chip> = {
-  fault: CHIPS.fault,
-  auto: CHIPS.auto,
-  'playout-down': CHIPS['playout down'],
-  'on-air': CHIPS['on air'],
-  standby: CHIPS.standby,
-};
 
 export function lampLine(view: DeskSnapshot, kept: KeptPlace | null): string {
   const desk = view.desk;

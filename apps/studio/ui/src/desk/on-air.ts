@@ -10,17 +10,6 @@ export function playoutUp(view: DeskSnapshot): boolean {
   return view.desk?.reachable === true && view.desk.playout.connected;
 }
 
-/** An open strip is on air and not muted: something the room hears from it. */
-export function isOpen(source: Pick<DeskSource, 'on_air' | 'mute'>): boolean {
-  return source.on_air && !source.mute;
-}
-
-export function openCount(view: DeskSnapshot): number {
-  let n = 0;
-  for (const source of view.sources ?? []) if (isOpen(source)) n += 1;
-  return n;
-}
-
 /** A caller the screener sent to the desk whom the presenter has not yet taken. */
 export function sentNotTaken(source: DeskSource): boolean {
   return source.role === 'caller' && source.caller?.sent === true && source.caller.taken !== true;

@@ -41,7 +41,7 @@ export interface ScreenerSnapshot extends Snapshot {
   notices?: Notice[];
   listener_delay?: ListenerDelay;
   mode?: string | null;
-  desk?: { playout: { connected: boolean } };
+  desk?: { reachable: boolean; playout: { connected: boolean } };
 }
 
 /** The snapshot in force, read with the screener's fields. */
