@@ -25,6 +25,7 @@ import { createServer, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, resolve } from 'node:path';
 import { chromium, type Browser, type CDPSession, type Page } from 'playwright-core';
+import { percentile } from './percentile';
 
 const dist = resolve('apps/studio/ui/dist');
 const SAMPLES = Number(process.env.BENCH_SAMPLES ?? 200);
@@ -190,11 +191,6 @@ async function mainThreadMs(cdp: CDPSession): Promise<number> {
 }
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
-}
 
 function children(pid: number): number[] {
   const found: number[] = [];

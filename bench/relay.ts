@@ -51,6 +51,7 @@ import { Invoke } from '../tests/e2e/support/invoke';
 import { startStation } from '../tests/e2e/support/station';
 import { frontOf } from './front';
 import { PAGE_RELAY } from './page-relay';
+import { percentile } from './percentile';
 
 const build = resolve(process.argv[2] ?? 'build');
 const native = join(build, 'apps/studio/native');
@@ -266,11 +267,6 @@ async function measure(store: Store, front: Front, key: string): Promise<Figures
   } finally {
     await app.close();
   }
-}
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
 }
 
 const station = await startStation(['--seed', 'demo']);
