@@ -5,6 +5,7 @@
 // the station's journal of requests.
 
 import { join } from 'node:path';
+import { AxeBuilder } from '@axe-core/playwright';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { shotsFolder } from './chromium';
@@ -145,9 +146,14 @@ describe('the carts', () => {
     expect(await sent()).toEqual([]);
   });
 
-  it.each(['dark', 'light', 'night'])('draws the show’s bank in its own colour in the %s theme', async (theme) => {
+  it.each(['dark', 'light', 'night'])('draws the show’s bank in its own colour in the %s theme, readable in every pad state', async (theme) => {
     await page.addInitScript((chosen) => localStorage.setItem('tarnwell.theme', chosen), theme);
-    await station.sim('/_sim/desk', { carts: { sounding: [{ cart: 'mt-1' }, { cart: 'mt-2', cue: true }, { cart: 'mt-4', ends_ms: null, stopping: true }] } });
+    await station.sim('/_sim/desk', {
+      carts: {
+        catalogue: { 'mt-gone': { bank: 1, slot: 8, show: 'morning-tide', label: 'Lost sting', missing: true } },
+        sounding: [{ cart: 'mt-1' }, { cart: 'mt-2', cue: true }, { cart: 'mt-4', ends_ms: null, stopping: true }],
+      },
+    });
     await openCarts();
     // Morning Tide's bank takes colour slot 3 of the theme.
     const edge = await pad(1).evaluate((element) => getComputedStyle(element).borderTopColor);
@@ -161,5 +167,8 @@ describe('the carts', () => {
     });
     expect(edge).toBe(wanted);
     await page.screenshot({ path: join(shotsFolder(), `carts-${theme}.png`) });
+    const checked = await new AxeBuilder({ page }).withTags(['wcag2a', 'wcag2aa']).include('[data-panel="carts.wall"]').include('[data-panel="carts.sounding"]').analyze();
+    expect(checked.passes.length).toBeGreaterThan(0);
+    expect(checked.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => v.id)).toEqual([]);
   });
 });
