@@ -132,7 +132,10 @@ describe('start', () => {
     answerInfo(here);
     await started;
 
-    expect(document.getElementById('app')?.textContent).toContain('one.radio.example');
+    // The frame itself loads once the window knows it is on a station.
+    await vi.waitFor(() => expect(document.getElementById('app')?.textContent).toContain('one.radio.example'), {
+      timeout: 10_000,
+    });
   });
 
   it('shows the way in when the app has no station, and asks that station nothing', async () => {
@@ -154,7 +157,7 @@ describe('start', () => {
 
     await start();
 
-    expect(document.querySelector('[data-panel="studio.frame"]')).not.toBeNull();
+    await vi.waitFor(() => expect(document.querySelector('[data-panel="studio.frame"]')).not.toBeNull(), { timeout: 10_000 });
     expect(fetchMock.mock.calls.map(([address]) => String(address))).toContain('/api/v1/studio/events');
   });
 });
