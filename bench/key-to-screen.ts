@@ -23,6 +23,7 @@ import { createServer, request, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import type { SimStation } from '../tests/e2e/support/station';
+import { percentile } from './percentile';
 
 const GAP_MS = 150;
 const PUSH_EVERY = Math.round(1000 / GAP_MS);
@@ -89,11 +90,6 @@ function probes(key: string, commandPath: string, watched: string): string {
     requestAnimationFrame(() => after.port2.postMessage(null));
   }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 })();`;
-}
-
-export function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
 }
 
 export const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));

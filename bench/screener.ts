@@ -13,7 +13,8 @@
 import type { Page } from 'playwright-core';
 import { signIn } from '../tests/e2e/browser/station';
 import { startStation } from '../tests/e2e/support/station';
-import { launchBrowser, percentile, sleep } from './key-to-screen';
+import { launchBrowser, sleep } from './key-to-screen';
+import { percentile } from './percentile';
 
 const SAMPLES = Number(process.env.BENCH_SAMPLES ?? 100);
 const GAP_MS = 120;
