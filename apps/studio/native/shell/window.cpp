@@ -12,7 +12,6 @@
 
 #include "fit.h"
 #include "folders.h"
-#include "graphics.h"
 #include "identity.h"
 #include "shell/bridge.h"
 #include "shell/channels.h"
@@ -184,13 +183,6 @@ void GtkShell::run(const Assets& assets, const Registry& registry, App& app, Run
                                             "is-controlled-by-automation",
                                             g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr, nullptr));
   g_object_unref(context);
-  // Without a graphics card, layers would be put together by a software GL
-  // for every frame, at a cost that grows with the window; the page is then
-  // drawn in one piece instead, which only repaints what changed.
-  if (!has_render_node()) {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(parts.view),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(parts.view);
   for (const auto& source : parts.user_scripts) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
