@@ -10,24 +10,21 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { shotsFolder } from './chromium';
 import { useMorningPage } from './morning';
-import { signIn, type SimStation } from './station';
+import { postedTo, signIn, type SimStation } from './station';
 
 const morning = useMorningPage({ width: 1280, height: 600 });
 let station: SimStation;
 let page: Page;
 
-beforeEach(async () => {
+// Each test's station is reset first, which empties its journal of requests.
+beforeEach(() => {
   ({ station, page } = morning);
-  await station.sim('/_sim/requests', undefined, 'DELETE');
 });
 
 const COMMANDS = '/api/v1/carts/commands';
 
 /** The cart commands the page has sent, in order. */
-async function sent(): Promise<unknown[]> {
-  const { requests } = await station.sim(`/_sim/requests?path=${COMMANDS}`);
-  return requests.map((r: { body: unknown }) => r.body);
-}
+const sent = () => postedTo(station, COMMANDS);
 
 async function open(token = station.key): Promise<void> {
   await page.goto(`${station.url}/?token=${token}`);

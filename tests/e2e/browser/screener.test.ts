@@ -11,27 +11,21 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { shotsFolder } from './chromium';
 import { useMorningPage } from './morning';
-import { signIn, type SimStation } from './station';
+import { postedTo, signIn, type SimStation } from './station';
 
 const morning = useMorningPage({ width: 1280, height: 600 });
 let station: SimStation;
 let page: Page;
 
-beforeEach(async () => {
+// Each test's station is reset first, which empties its journal of requests.
+beforeEach(() => {
   ({ station, page } = morning);
-  await station.sim('/_sim/requests', undefined, 'DELETE');
 });
 
 const SAM = 'screener-me-1e3a5c7e9b1d4f3a8e5c7a9c1e3a5c05';
 
-/** The bodies the page posted to one path, in order. */
-async function sent(path: string): Promise<Record<string, unknown>[]> {
-  const { requests } = await station.sim(`/_sim/requests?path=${path}`);
-  return requests.filter((r: { method: string }) => r.method === 'POST').map((r: { body: Record<string, unknown> }) => r.body);
-}
-
-const screenerSent = () => sent('/api/v1/screener/commands');
-const deskSent = () => sent('/api/v1/desk/commands');
+const screenerSent = () => postedTo(station, '/api/v1/screener/commands');
+const deskSent = () => postedTo(station, '/api/v1/desk/commands');
 
 /** A screener command as the presenter's window would send it, outside this page. */
 async function fromTheDesk(body: Record<string, unknown>): Promise<void> {

@@ -23,3 +23,11 @@ export async function signIn(station: SimStation, username: string): Promise<str
   const { token } = (await answer.json()) as { token: string };
   return token;
 }
+
+/** The bodies posted to one path since the station was last reset, in order, as its journal kept them. */
+export async function postedTo(station: SimStation, path: string): Promise<Record<string, unknown>[]> {
+  const { requests } = (await station.sim(`/_sim/requests?path=${path}`)) as {
+    requests: { method: string; body: Record<string, unknown> }[];
+  };
+  return requests.filter((request) => request.method === 'POST').map((request) => request.body);
+}
